@@ -1,0 +1,76 @@
+// Per-state kernel launch and constant upload for both backends.
+//
+// A kernel is a per-state body `body(t)` for the flat state index t. The CUDA
+// backend runs it as one thread per state in blocks of 128 threads; the CPU
+// backend runs it for every t in [0, n) with OpenMP. Callers pass a lambda
+// marked LIQ_LAMBDA that calls one kernel body.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#ifdef __CUDACC__
+#include <cuda_runtime.h>
+#endif
+
+namespace device {
+
+constexpr int kThreadsPerBlock = 128;
+
+// ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
+inline int block_count(int n) { return static_cast<int>(std::ceil(n * 0.0078125)); }
+
+#ifdef __CUDACC__
+
+// Prints "<operation> <what> failed: <CUDA error string>".
+void report_cuda_failure(const char* operation, const char* what, cudaError_t status);
+
+// Status of the last launch of `kernel`, reported as above; 0 when it started.
+int check_launch(const char* kernel);
+
+template <class Body>
+__global__ void per_state_kernel(Body body)
+{
+    body(static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x));
+}
+
+// Launches `body` on the default stream; the caller synchronises.
+template <class Body>
+int launch(const char* kernel, int n, Body body)
+{
+    per_state_kernel<<<block_count(n), kThreadsPerBlock>>>(body);
+    return check_launch(kernel);
+}
+
+template <class T>
+int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
+{
+    cudaError_t status = cudaMemcpyToSymbol(symbol, src, bytes, 0, cudaMemcpyHostToDevice);
+    if (status == cudaSuccess) return 0;
+    report_cuda_failure("copy to the device constant", name, status);
+    return 1;
+}
+
+#else
+
+// Dynamic scheduling in small chunks: the work per state of the Bellman step
+// varies by orders of magnitude across the debt grid.
+template <class Body>
+int launch(const char*, int n, Body body)
+{
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int t = 0; t < n; ++t) body(t);
+    return 0;
+}
+
+template <class T>
+int upload_constant(T& symbol, const void* src, size_t bytes, const char*)
+{
+    std::memcpy(&symbol, src, bytes);
+    return 0;
+}
+
+#endif
+
+}  // namespace device

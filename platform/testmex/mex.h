@@ -1,0 +1,49 @@
+// The project's own small stand-in for the MATLAB MEX and matrix API.
+//
+// It implements exactly the operations the modules call, plus what tests need
+// to build inputs and read outputs (testmex_support.h). Console output goes to
+// an in-memory buffer, and mexErrMsgIdAndTxt throws testmex::MexError so a
+// test can read the identifier and the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxSTRUCT_CLASS,
+    mxCHAR_CLASS,
+    mxLOGICAL_CLASS,
+    mxDOUBLE_CLASS,
+    mxINT32_CLASS
+} mxClassID;
+
+struct mxArray_tag;
+typedef struct mxArray_tag mxArray;
+
+extern "C" {
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+bool mxIsStruct(const mxArray* a);
+bool mxIsDouble(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
+double mxGetScalar(const mxArray* a);
+int mxGetFieldNumber(const mxArray* s, const char* name);
+mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name);
+size_t mxGetNumberOfElements(const mxArray* a);
+double* mxGetPr(const mxArray* a);
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);
+void mxDestroyArray(mxArray* a);
+
+int mexPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) __attribute__((noreturn));
+int mexEvalString(const char* command);
+}

@@ -1,0 +1,7 @@
+// Fresh good-standing quantities of state t's row at its re-entry debt index.
+#pragma once
+
+#include "platform/hostdev.h"
+
+LIQ_DEVICE void vfi_interpolate(int t, double* CVND_reenter, double* qH_ND_reenter, double* qL_ND_reenter,
+                                const double* CVND_new, const double* qH_ND_new, const double* qL_ND_new);

@@ -1,0 +1,10 @@
+// Debt policy of state t at the mean m shock: 0-based debt index, or -1 when
+// no choice is admissible.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hostdev.h"
+
+LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, const double* qH_ND, const double* defprob,
+                                   const double* CVND);

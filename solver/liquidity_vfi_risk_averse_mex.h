@@ -1,0 +1,14 @@
+// The solve driver: checks, device selection, constant upload, allocation,
+// the damped iteration loop, the debt policy and the copy-back.
+#pragma once
+
+#include <cstdint>
+
+#include "model/liquidity_risk_averse_mex_defs.h"
+
+// One complete solve of the model for a read record. Each buffer holds n =
+// nb * ny * nmpr elements. Returns 0, or 1 after printing the reason.
+int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* qH_D, double* qL_D, double* defprob,
+               double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
+               double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
+               const Parms& parms, int useDevice, bool display, int DisplayInterval);
