@@ -1,0 +1,90 @@
+// CPU backend of the device runtime: the host is the only device, device
+// memory is host memory and kernels run as OpenMP loops (device_launch.h).
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <unistd.h>
+
+#include "platform/device_runtime.h"
+#include "platform/mex_host.h"
+
+namespace device {
+
+const char* const kDeviceWord = "CPU";
+const char* const kMemoryWord = "host";
+
+int count() { return 1; }
+
+int select(int ordinal) { return ordinal == 0 ? 0 : 1; }
+
+int memory_info(size_t* free_bytes, size_t* total_bytes)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const long total = sysconf(_SC_PHYS_PAGES);
+    const long avail = sysconf(_SC_AVPHYS_PAGES);
+    if (page <= 0 || total < 0 || avail < 0) {
+        mexPrintf("Error: the host memory query failed.\n");
+        return 1;
+    }
+    *total_bytes = static_cast<size_t>(total) * static_cast<size_t>(page);
+    *free_bytes = static_cast<size_t>(avail) * static_cast<size_t>(page);
+    return 0;
+}
+
+void* allocate(size_t bytes, const char* what)
+{
+    void* p = std::malloc(bytes > 0 ? bytes : 1);
+    if (!p) mexPrintf("Error: unable to allocate %zu bytes of host memory for %s.\n", bytes, what);
+    return p;
+}
+
+void release(void* p) { std::free(p); }
+
+int copy_to_device(void* dst, const void* src, size_t bytes, const char*)
+{
+    std::memcpy(dst, src, bytes);
+    return 0;
+}
+
+int copy_to_host(void* dst, const void* src, size_t bytes, const char*)
+{
+    std::memcpy(dst, src, bytes);
+    return 0;
+}
+
+// Kernels finish before launch() returns.
+int synchronize(const char*) { return 0; }
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+Timer::Timer() : begin_(new (std::nothrow) Clock::time_point(Clock::now())) {}
+
+Timer::~Timer() { delete static_cast<Clock::time_point*>(begin_); }
+
+int Timer::start()
+{
+    if (!begin_) {
+        mexPrintf("Error: unable to create the timer.\n");
+        return 1;
+    }
+    *static_cast<Clock::time_point*>(begin_) = Clock::now();
+    return 0;
+}
+
+int Timer::seconds(double* elapsed)
+{
+    if (!begin_) {
+        mexPrintf("Error: unable to read the timer.\n");
+        return 1;
+    }
+    // Milliseconds in single precision, as the GPU's event timer reports them.
+    const std::chrono::duration<double, std::milli> ms = Clock::now() - *static_cast<Clock::time_point*>(begin_);
+    *elapsed = static_cast<float>(ms.count()) / 1000.0;
+    return 0;
+}
+
+}  // namespace device
