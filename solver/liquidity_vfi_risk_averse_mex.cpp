@@ -16,9 +16,6 @@
 
 namespace {
 
-// Bytes in units of 2^30 with two decimals, halves rounded away from zero.
-double gigabytes(size_t bytes) { return std::round(static_cast<double>(bytes) * 100.0 * 0x1p-30) / 100.0; }
-
 // The larger of two errors, NaN if either is NaN, so that a NaN anywhere
 // keeps the solve from ever reporting convergence.
 double max_error(double a, double b) { return (a > b || a != a) ? a : b; }
@@ -34,6 +31,8 @@ const char* const kProgressLine =
     "iter %d, err(defprob)=%g, err(qs)=%g, err(CVD)=%g, err(CVND)=%g. %g seconds elapsed.\n";
 
 }  // namespace
+
+double MemoryReportGigabytes(size_t bytes) { return std::round(static_cast<double>(bytes) * 100.0 * 0x1p-30) / 100.0; }
 
 int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* qH_D, double* qL_D, double* defprob,
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
@@ -83,7 +82,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     if (device::memory_info(&free_bytes, &total_bytes)) return 1;
     if (display) {
         mexPrintf("Memory allocated for value function iteration. Total %s memory: %g GBs. Free memory: %g GBs.\n",
-                  device::kMemoryWord, gigabytes(total_bytes), gigabytes(free_bytes));
+                  device::kMemoryWord, MemoryReportGigabytes(total_bytes), MemoryReportGigabytes(free_bytes));
         liq_console_flush();
     }
 

@@ -2,6 +2,7 @@
 // the damped iteration loop, the debt policy and the copy-back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
@@ -12,3 +13,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
                double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
                const Parms& parms, int useDevice, bool display, int DisplayInterval);
+
+// Bytes in units of 2^30 with two decimals (halves away from zero), as the
+// memory line of the solve reports them.
+double MemoryReportGigabytes(size_t bytes);
