@@ -1,0 +1,39 @@
+// inspectLegacyInputs(parm_struc): reads the older form of the parameter
+// structure, builds its grids and prints it. Sets no output.
+#include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
+#include "platform/mex_host.h"
+
+namespace {
+
+struct CallError {
+    const char* id = nullptr;
+    const char* text = nullptr;
+};
+
+// The record lives in this frame, so it is released before the entry point
+// raises an error.
+int inspect(int nrhs, const mxArray* prhs[], CallError& error)
+{
+    if (nrhs != 1) {
+        error = {"legacyProbe:nrhs", "Should have exactly 1 input"};
+        return 1;
+    }
+    if (!mxIsStruct(prhs[0])) {
+        error = {"legacyProbe:InputNotStruc", "Input must be a structure."};
+        return 1;
+    }
+    LegacyParms parms;
+    if (ReadLegacyParms(parms, prhs[0]))
+        mexPrintf("Error reading parameters.\n");
+    else
+        PrintLegacyParms(parms);
+    return 0;
+}
+
+}  // namespace
+
+void mexFunction(int, mxArray*[], int nrhs, const mxArray* prhs[])
+{
+    CallError error;
+    if (inspect(nrhs, prhs, error)) mexErrMsgIdAndTxt(error.id, "%s", error.text);
+}

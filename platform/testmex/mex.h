@@ -33,6 +33,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 bool mxIsStruct(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 int mxGetFieldNumber(const mxArray* s, const char* name);
 mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name);

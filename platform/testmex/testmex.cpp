@@ -69,6 +69,8 @@ extern "C" {
 bool mxIsStruct(const mxArray* a) { return a && a->cls == mxSTRUCT_CLASS; }
 bool mxIsDouble(const mxArray* a) { return a && a->cls == mxDOUBLE_CLASS; }
 bool mxIsComplex(const mxArray* a) { return a && a->complex; }
+// The test layer has no sparse arrays.
+bool mxIsSparse(const mxArray*) { return false; }
 
 double mxGetScalar(const mxArray* a)
 {
