@@ -12,6 +12,8 @@
 
 #ifdef __CUDACC__
 #include <cuda_runtime.h>
+#else
+#include "platform/kernel_profile.h"
 #endif
 
 namespace device {
@@ -57,8 +59,9 @@ int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
 // Dynamic scheduling in small chunks: the work per state of the Bellman step
 // varies by orders of magnitude across the debt grid.
 template <class Body>
-int launch(const char*, int n, Body body)
+int launch(const char* kernel, int n, Body body)
 {
+    const profile::Scope timed(kernel);
 #pragma omp parallel for schedule(dynamic, 8)
     for (int t = 0; t < n; ++t) body(t);
     return 0;

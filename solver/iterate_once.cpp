@@ -3,6 +3,7 @@
 #include "platform/device_launch.h"
 #include "platform/device_reduce.h"
 #include "platform/hostdev.h"
+#include "platform/kernel_profile.h"
 #include "solver/kernels/update_compute_errors.h"
 #include "solver/kernels/vfi_interpolate.h"
 #include "solver/kernels/vfi_iterate.h"
@@ -101,6 +102,7 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     const Reduction reductions[] = {{CVD_new, &err.CVD},     {CVND_new, &err.CVND}, {qH_ND_new, &err.qH_ND},
                                     {qL_ND_new, &err.qL_ND}, {qH_D_new, &err.qH_D}, {qL_D_new, &err.qL_D},
                                     {defprob_new, &err.defprob}};
+    const device::profile::Scope timed("error reductions");
     for (const Reduction& r : reductions) *r.error = device::max_element(r.changes, n);
     return device::synchronize("the error reductions");
 }

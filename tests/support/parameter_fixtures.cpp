@@ -1,7 +1,5 @@
 #include "parameter_fixtures.h"
 
-#include <gtest/gtest.h>
-
 namespace fixtures {
 namespace {
 
@@ -102,12 +100,4 @@ void set_vector(testmex::Array& s, const char* key, const std::vector<double>& v
 {
     testmex::set_field(s.get(), key, testmex::make_double(values, values.size(), values.empty() ? 0 : 1));
 }
-
-Parms read(const testmex::Array& s)
-{
-    Parms p;
-    EXPECT_EQ(ReadParms(p, s.get()), 0) << testmex::console();
-    return p;
-}
-
 }  // namespace fixtures

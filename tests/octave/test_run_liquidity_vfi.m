@@ -1,0 +1,67 @@
+% runLiquidityVfi loaded by Octave: a small calibration solved through the
+% real MEX module, the result structure, the console and every error.
+p = baseline_parameters();
+p.gridsize_tfp = 5;
+p.gridsize_mpr = 2;
+p.gridsize_b = 12;
+p.maxiters = 40;
+nb = p.gridsize_b; ny = p.gridsize_tfp; nmpr = p.gridsize_mpr; n = nb * ny * nmpr;
+
+console = evalc('out = runLiquidityVfi(p, 0, 20);');
+assert(~isempty(strfind(console, sprintf('Parameters satisfy checks.\nRunning with CPU device 0 of 1.\n'))), console);
+assert(~isempty(regexp(console, 'iter 20, err\(defprob\)=\S+, err\(qs\)=\S+, err\(CVD\)=\S+, err\(CVND\)=\S+\. \S+ seconds elapsed\.', 'once')), console);
+assert(~isempty(strfind(console, sprintf('Program stopped after %d iterations.', out.iter))), console);
+
+names = {'iter', 'err_qH_ND', 'err_qL_ND', 'err_qH_D', 'err_qL_D', 'err_defprob', 'err_CVD', 'err_CVND', ...
+         'CVD', 'CVND', 'qH_ND', 'qL_ND', 'qH_D', 'qL_D', 'defprob', 'defthresh', 'idx_bchoice', ...
+         'prob_y', 'prob_mpr', 'prob_RN_y_mpr_ynext', 'grid_y_nd', 'grid_y_d', 'grid_mpr'};
+assert(isequal(fieldnames(out), names'));
+sizes = [ones(1, 8), n * ones(1, 9), ny^2, nmpr^2, nmpr * ny^2, ny, ny, nmpr];
+for k = 1:numel(names)
+  v = out.(names{k});
+  assert(isa(v, 'double') && isreal(v), names{k});
+  assert(isequal(size(v), [sizes(k), 1]), '%s has size %s', names{k}, mat2str(size(v)));
+end
+assert(out.iter == p.maxiters + 1 || out.iter <= p.maxiters);
+assert(all(out.idx_bchoice == round(out.idx_bchoice)));
+assert(all(out.idx_bchoice >= -1 & out.idx_bchoice <= nb - 1));
+assert(all(out.defprob >= 0 & out.defprob <= 1 + 1e-12));
+
+% The grids agree with the inspection module's, and the state fields
+% reshape to debt x mpr x TFP.
+g = inspectLiquidityGrids(p);
+assert(isequal(out.grid_mpr, g.grid_mpr) && isequal(out.prob_y, g.P_y));
+assert(isequal(out.prob_RN_y_mpr_ynext, g.Q_y_mpr_ynext));
+q = reshape(out.qH_ND, nb, nmpr, ny);
+assert(q(3, 2, 4) == out.qH_ND(3 + nb * (1 + nmpr * 3)));
+
+% Every error identifier, with the call forms that raise it.
+usage = 'Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)';
+expect_error(@() runLiquidityVfi(p, 0), 'runLiquidityVfi:nrhs', usage);
+expect_error(@() runLiquidityVfi(p, 0, 0, 0), 'runLiquidityVfi:nrhs', usage);
+try
+  runLiquidityVfi(p, 0, 0);
+  error('test:fail', 'a call without an output did not fail');
+catch err
+  assert(strcmp(err.identifier, 'runLiquidityVfi:nlhs'), err.identifier);
+end
+expect_error(@() runLiquidityVfi(1, 0, 0), 'runLiquidityVfi:InputNotStruc', 'Input[0] must be a structure.');
+expect_error(@() runLiquidityVfi(p, int32(0), 0), 'runLiquidityVfi:InputNotDouble', 'Input[1] must be a number.');
+expect_error(@() runLiquidityVfi(p, 0, 'x'), 'runLiquidityVfi:InputNotDouble', 'Input[2] must be a number.');
+
+missing = rmfield(p, {'beta', 'r'});
+console = evalc('expect_error(@() runLiquidityVfi(missing, 0, 0), ''runLiquidityVfi:ReadParms'', ''Error reading parameters.'');');
+assert(strcmp(console, sprintf('Unable to read parameter beta\n')), console);
+
+console = evalc('expect_error(@() runLiquidityVfi(p, 1, 0), ''runLiquidityVfi:SolveModel'', ''Error in SolveModel.'');');
+assert(strcmp(console, sprintf('Parameters satisfy checks.\nError: program requested device 1; only 1 device(s) are available.\n')), console);
+
+bad = p; bad.beta = 1;
+console = evalc('expect_error(@() runLiquidityVfi(bad, 0, 0), ''runLiquidityVfi:SolveModel'');');
+assert(strcmp(console, sprintf('warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s).')), console);
+
+% A parameter structure of the older form lacks the risk-free rate.
+console = evalc('expect_error(@() runLiquidityVfi(legacy_parameters(), 0, 0), ''runLiquidityVfi:ReadParms'');');
+assert(strcmp(console, sprintf('Unable to read parameter r\n')), console);
+
+printf('test_run_liquidity_vfi: all checks passed\n');

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "parameter_fixtures.h"
+
+namespace fixtures {
+
+Parms read(const testmex::Array& s)
+{
+    Parms p;
+    EXPECT_EQ(ReadParms(p, s.get()), 0) << testmex::console();
+    return p;
+}
+
+}  // namespace fixtures
