@@ -4,6 +4,7 @@
 #
 # cmake -DSOURCE_DIR=<repository> -DSOURCES_FILE=<file setting CPU_SOURCES and
 #       CUDA_SOURCES, the SOURCES of the two solver targets> -P check_single_source.cmake
+cmake_minimum_required(VERSION 3.18)
 include(${SOURCES_FILE})
 set(_backend ${SOURCE_DIR}/platform/device_cuda.cu)
 set(_failures "")
