@@ -1,0 +1,247 @@
+#include "solver/kernels/msd_topdown.h"
+
+#include <cmath>
+
+#include "model/normaldist_mex.h"
+#include "solver/device_constants.h"
+#include "solver/kernels/quadrature.h"
+#include "solver/kernels/state_index.h"
+#include "solver/kernels/threshold_root.h"
+
+namespace {
+
+// The debt choices of one state: entry j of each array belongs to the same
+// exogenous state with next-period debt GRID_B[j].
+struct DebtRow {
+    const double* qH;
+    const double* qL;
+    const double* CV;
+    const double* dp;
+    double b_rem;    // debt still outstanding after the maturing fraction
+    double income;   // output minus the debt service due now
+    double service;  // payment per unit of debt: maturing fraction plus coupon
+
+    LIQ_DEVICE double cash(int j) const { return qH[j] * (GRID_B[j] - b_rem) + income; }
+    LIQ_DEVICE double continuation(int j) const { return BETA * CV[j]; }
+    // Each comparison also holds for a NaN operand; a choice that issues no
+    // new debt is never barred.
+    LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= MAX_DEF_PROB) && !(GRID_B[j] <= b_rem); }
+    LIQ_DEVICE double payoff_high(int j) const
+    {
+        return (1.0 - DEBT_M) * ((1.0 - PROB_HL) * qH[j] + PROB_HL * qL[j]) + service;
+    }
+    LIQ_DEVICE double payoff_low(int j) const
+    {
+        return (1.0 - DEBT_M) * ((1.0 - PROB_LH_ND) * qL[j] + PROB_LH_ND * qH[j]) + service;
+    }
+};
+
+// W(m) of a choice with cash c and discounted continuation v.
+LIQ_DEVICE inline double choice_value(double m, double c, double v)
+{
+    return U_SCALING * ::pow(m + c, ONE_MINUS_RRA) + v;
+}
+
+// True when W(m) = U_SCALING * (m + c)^e + v is certainly below bound, so the
+// power need not be taken: with U_SCALING < 0 and a positive base the utility
+// term is never positive, and adding it to v cannot round above v.
+LIQ_DEVICE inline bool value_surely_below(double base, double v, double bound)
+{
+    return U_SCALING < 0.0 && base > 0.0 && v < bound;
+}
+
+// Untruncated normal mass of the m shock below x.
+LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
+
+}  // namespace
+
+LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
+                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+{
+    const int nb = GRIDSIZE_B;
+    const int r = (iy * GRIDSIZE_MPR + impr) * nb;
+    const double b = GRID_B[ib];
+    DebtRow row;
+    row.qH = qH_ND + r;
+    row.qL = qL_ND + r;
+    row.CV = CVND + r;
+    row.dp = defprob + r;
+    row.service = (1.0 - DEBT_M) * DEBT_Z + DEBT_M;
+    row.b_rem = (1.0 - DEBT_M) * b;
+    row.income = GRID_Y_ND[iy] - b * row.service;
+
+    const double pay_high_default = (1.0 - PROB_HL) * qH_D[r + ib] + PROB_HL * qL_D[r + ib];
+    const double pay_low_default = (1.0 - PROB_LH_D) * qL_D[r + ib] + PROB_LH_D * qH_D[r + ib];
+
+    // Step A: the best admissible choice at the top of the shock range; on
+    // equal values the one with less cash, then the lower index.
+    int k = -1;
+    double best = -INFINITY;
+    double c = 0.0;
+    double v = 0.0;
+    for (int j = 0; j < nb; ++j) {
+        const double cj = row.cash(j);
+        const double base = MSD_MUB + cj;
+        if (!(base >= C_LB) || row.barred(j)) continue;
+        const double vj = row.continuation(j);
+        if (value_surely_below(base, vj, best)) continue;
+        const double w = choice_value(MSD_MUB, cj, vj);
+        if (w > best || (k >= 0 && w == best && cj < c)) {
+            best = w;
+            k = j;
+            c = cj;
+            v = vj;
+        }
+    }
+    if (!std::isfinite(best)) {
+        value = VD;
+        payH = pay_high_default;
+        payL = max0(pay_low_default - HOLDING_COST);
+        def_prob = 1.0;
+        def_thresh = MSD_MUB;
+        return;
+    }
+
+    // Step B: sweep downwards; each pass handles the shocks just below m_hi on
+    // which choice k is held. w_hi = W_k(m_hi) and phi_hi = Phi(m_hi) are
+    // carried over from where they were already computed.
+    const double phi_mlb = mass_below(MSD_MLB);
+    double m_hi = MSD_MUB;
+    double w_hi = best;
+    double phi_hi = mass_below(MSD_MUB);
+    double sum_v = 0.0;
+    double sum_h = 0.0;
+    double sum_l = 0.0;
+    double thresh;
+    double phi_thresh;
+    for (;;) {
+        // Default on all the rest. This test does not depend on the switch
+        // search, so it is made before it.
+        if (VD >= w_hi) {
+            const double p = phi_hi - phi_mlb;
+            sum_v += VD * p;
+            sum_h += p * pay_high_default;
+            sum_l += p * pay_low_default;
+            thresh = m_hi;
+            phi_thresh = phi_hi;
+            break;
+        }
+
+        // Floor point: the lowest shock at which k still gives consumption C_LB.
+        const bool floor_binds = C_LB - c > MSD_MLB;
+        const double m_lo = floor_binds ? C_LB - c : MSD_MLB;
+        const double w_lo = choice_value(m_lo, c, v);
+
+        // Switch search: the challenger with more cash that overtakes k at the
+        // highest shock; on equal switch points the one with less cash.
+        double m_sw = m_lo;
+        double c_sw = c;
+        double v_sw = v;
+        int k_sw = k;
+        bool found = false;
+        for (int j = 0; j < nb; ++j) {
+            if (j == k || row.barred(j)) continue;
+            const double cj = row.cash(j);
+            if (!(cj > c)) continue;
+            const double vj = row.continuation(j);
+            if (value_surely_below(m_lo + cj, vj, w_lo)) continue;
+            if (!(choice_value(m_lo, cj, vj) > w_lo)) continue;
+            const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
+            if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
+                m_sw = m_star;
+                c_sw = cj;
+                v_sw = vj;
+                k_sw = j;
+                found = true;
+            }
+        }
+
+        // Default inside the interval, where W_k falls to VD.
+        const double w_sw = found ? choice_value(m_sw, c, v) : w_lo;
+        if (!(VD <= w_sw)) {
+            const double m_d = ::pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
+            const double phi_d = mass_below(m_d);
+            const double p_d = phi_d - phi_mlb;
+            const double p_r = phi_hi - phi_d;
+            sum_v += gauss_legendre_CENDupdate(m_d, m_hi, c, v) + VD * p_d;
+            sum_h += p_d * pay_high_default + p_r * row.payoff_high(k);
+            sum_l += p_d * pay_low_default + p_r * row.payoff_low(k);
+            thresh = m_d;
+            phi_thresh = phi_d;
+            break;
+        }
+
+        if (found) {
+            const double phi_sw = mass_below(m_sw);
+            const double p = phi_hi - phi_sw;
+            sum_v += gauss_legendre_CENDupdate(m_sw, m_hi, c, v);
+            sum_h += p * row.payoff_high(k);
+            sum_l += p * row.payoff_low(k);
+            k = k_sw;
+            c = c_sw;
+            v = v_sw;
+            m_hi = m_sw;
+            w_hi = choice_value(m_hi, c, v);
+            phi_hi = phi_sw;
+            continue;
+        }
+
+        if (floor_binds) {
+            const double phi_lo = mass_below(m_lo);
+            const double p = phi_hi - phi_lo;
+            sum_v += gauss_legendre_CENDupdate(m_lo, m_hi, c, v);
+            sum_h += p * row.payoff_high(k);
+            sum_l += p * row.payoff_low(k);
+
+            // k is infeasible below m_lo: the best choice that beats it there.
+            const int k_floor = k;
+            bool taken = false;
+            best = w_lo;
+            for (int j = 0; j < nb; ++j) {
+                if (j == k_floor || row.barred(j)) continue;
+                const double cj = row.cash(j);
+                const double base = m_lo + cj;
+                if (!(base > C_LB)) continue;
+                const double vj = row.continuation(j);
+                if (value_surely_below(base, vj, best)) continue;
+                const double w = choice_value(m_lo, cj, vj);
+                if (w > best || (w == best && cj < c)) {
+                    best = w;
+                    k = j;
+                    c = cj;
+                    v = vj;
+                    taken = true;
+                }
+            }
+            if (taken) {
+                m_hi = m_lo;
+                w_hi = best;
+                phi_hi = phi_lo;
+                continue;
+            }
+            const double p_def = phi_lo - phi_mlb;
+            sum_v += VD * p_def;
+            sum_h += p_def * pay_high_default;
+            sum_l += p_def * pay_low_default;
+            thresh = m_lo;
+            phi_thresh = phi_lo;
+            break;
+        }
+
+        // k is held down to MSD_MLB without default.
+        const double p = phi_hi - phi_mlb;
+        sum_v += gauss_legendre_CENDupdate(MSD_MLB, m_hi, c, v);
+        sum_h += p * row.payoff_high(k);
+        sum_l += p * row.payoff_low(k);
+        thresh = MSD_MLB;
+        phi_thresh = phi_mlb;
+        break;
+    }
+
+    value = sum_v / MSD_MMASS;
+    payH = max0(sum_h) / MSD_MMASS;
+    payL = max0(sum_l - HOLDING_COST) / MSD_MMASS;
+    def_prob = (phi_thresh - phi_mlb) / MSD_MMASS;
+    def_thresh = thresh;
+}
