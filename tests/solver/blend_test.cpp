@@ -87,6 +87,15 @@ TEST_F(DampedBlend, WeightOnOldValue)
     }
 }
 
+TEST_F(DampedBlend, OldValueTimesWeightIsFused)
+{
+    // a w = 1 - 2^-60 exactly and (1 - w) b = -1: only a fused multiply-add
+    // keeps the -2^-60; rounding a w first gives 0.
+    const Result r = blend(1.0 + std::ldexp(1.0, -30), -std::ldexp(1.0, 30), 1.0 - std::ldexp(1.0, -30));
+    EXPECT_EQ(r.blended, -std::ldexp(1.0, -60));
+    EXPECT_EQ(r.change, std::ldexp(1.0, 30) + 1.0);
+}
+
 TEST_F(DampedBlend, EqualValuesGiveExactlyZeroChange)
 {
     for (double w : {0.0, 0.3, 1.0}) {

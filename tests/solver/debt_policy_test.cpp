@@ -19,7 +19,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Row = std::array<double, 4>;
 
-// Debt grid 0, 1, 2, 3; the tested state is (iy, impr, ib) = (1, 1, 2) with
+// Debt grid 0, 1, 2, 3; the tested state is (iy, impr, ib) = (1, 0, 2) with
 // output 2.5, so with m = 0.5 and z = 0.5 its cash after debt service is 1 and
 // its non-maturing debt is 1: consumption is q (b' - 1) + 1. Utility is -1/c
 // (rra = 2) and the value v = 0.5 W - 1/c.
@@ -55,7 +55,7 @@ struct DebtPolicy : ::testing::Test {
         C_LB = c_lb;
         MSD_MMEAN = mmean;
         for (int k = 0; k < 4; ++k) {
-            const size_t i = static_cast<size_t>(state(1, 1, k));
+            const size_t i = static_cast<size_t>(state(1, 0, k));
             qH_ND[i] = q[static_cast<size_t>(k)];
             defprob[i] = p[static_cast<size_t>(k)];
             CVND[i] = W[static_cast<size_t>(k)];
@@ -63,7 +63,7 @@ struct DebtPolicy : ::testing::Test {
         std::vector<int32_t> idx(static_cast<size_t>(launch_threads()), -7);
         run_all_threads([&](int t) { vfi_iterate_policy(t, idx.data(), qH_ND.data(), defprob.data(), CVND.data()); });
         for (size_t t = static_cast<size_t>(states()); t < idx.size(); ++t) EXPECT_EQ(idx[t], -7) << "thread " << t;
-        return idx[static_cast<size_t>(state(1, 1, 2))];
+        return idx[static_cast<size_t>(state(1, 0, 2))];
     }
 };
 
@@ -91,9 +91,10 @@ TEST_F(DebtPolicy, Choices)
         {"NaN value never chosen", half, zero, {0.0, 0.0, kNaN, kNaN}, 0.1, 0.0, 1},
         // Consumption 0.5, 1, 2, 1: candidates 2 and 3 both have value -0.5.
         {"equal values: smaller consumption", {0.5, 0.5, 1.0, 0.0}, zero, {-10.0, -10.0, 0.0, 1.0}, 0.1, 0.0, 3},
-        // Consumption 0.5, 1, 1, 1: candidates 2 and 3 tie in value and consumption.
+        // Consumption 0.5, 1, 1, 1: candidates 2 and 3 tie in value and
+        // consumption; the tie-break compares consumption before the shock.
         {"equal values and consumption: lower index", {0.5, 0.5, 0.0, 0.0}, zero, {-10.0, -10.0, 1.0, 1.0}, 0.1,
-         0.0, 2},
+         0.25, 2},
         // Every admissible value is -inf: the first admissible candidate
         // stands, later ones have more consumption.
         {"all values minus infinity", half, zero, {-kInf, -kInf, -kInf, -kInf}, 0.1, 0.0, 0},

@@ -2,6 +2,7 @@
 // states at the state's own debt index, bond prices discounted at R.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,12 +213,40 @@ TEST_F(ExpectationUpdate, HoldingCostFloorsEachNextStateAtZero)
 
 TEST_F(ExpectationUpdate, ZeroProbabilityNextStatesStillPropagateNaN)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     // Q row of (iy, impr) = (1, 1) gives next TFP index 0 probability 0.
-    payH[state(0, 0, 0)] = std::numeric_limits<double>::quiet_NaN();
+    payH[state(0, 0, 0)] = nan;
+    // mpr row 0 gives next mpr index 1 probability 0.
+    shape.P_mpr = {1.0, 0.0, 0.25, 0.75};
+    VD[state(1, 1, 1)] = nan;
     run();
     EXPECT_TRUE(std::isnan(qH_ND_new[state(1, 1, 0)]));
     EXPECT_FALSE(std::isnan(qH_ND_new[state(1, 1, 1)]));
     EXPECT_FALSE(std::isnan(qL_ND_new[state(1, 1, 0)]));
+    EXPECT_TRUE(std::isnan(EVD[state(0, 0, 1)]));
+    EXPECT_FALSE(std::isnan(EVD[state(0, 0, 0)]));
+    EXPECT_FALSE(std::isnan(CVND_new[state(0, 0, 1)]));
+}
+
+TEST_F(ExpectationUpdate, EachTermIsOneFusedMultiplyAdd)
+{
+    // Two terms whose second product is exactly 1 - 2^-60 and whose first is
+    // -1: only fused accumulation leaves -2^-60, whether the terms are mpr
+    // states (inner sum) or TFP states (outer sum).
+    const double e30 = std::ldexp(1.0, -30);
+    const Shape inner{2, 2, 1, {1.0, 0.0, 0.0, 1.0}, {e30, 1.0 - e30, 0.5, 0.5}, std::vector<double>(8, 0.5)};
+    const Shape outer{2, 1, 1, {e30, 1.0 - e30, 0.5, 0.5}, {1.0}, std::vector<double>(4, 0.5)};
+    for (const Shape* s : {&inner, &outer}) {
+        SCOPED_TRACE(::testing::Message() << "nmpr=" << s->nmpr);
+        build(*s);
+        // Flat states 0 and 1 are the two next states that state 0 weighs
+        // by e30 and 1 - e30.
+        std::fill(VD.begin(), VD.begin() + states(), 0.0);
+        VD[0] = -1.0 / e30;
+        VD[1] = 1.0 + e30;
+        run();
+        EXPECT_EQ(EVD[0], -std::ldexp(1.0, -60));
+    }
 }
 
 TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)

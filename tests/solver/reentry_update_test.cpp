@@ -115,6 +115,26 @@ TEST_F(DefaultStateUpdate, MixesStayingInDefaultWithReentry)
     for (const auto* a : {&CVD_new, &qH_D_new, &qL_D_new}) EXPECT_TRUE(tail_untouched(*a));
 }
 
+TEST_F(DefaultStateUpdate, FusedTermsKeepExactProducts)
+{
+    // Each case makes the fused product exactly 2^-60 or 2^-61 away from the
+    // added term, so rounding the product first would give 0.
+    const double e30 = std::ldexp(1.0, -30);
+    // (1 - lambda) EVD = 1 - 2^-60 against lambda CVND_reenter = -1.
+    REENTERPROB = e30;
+    fill(1.0 + e30, -1.0 / e30, 0.0, 0.0, 0.0, 0.0);
+    run();
+    EXPECT_EQ(CVD_new[0], -std::ldexp(1.0, -60));
+
+    // (f lambda) q = -(0.5 - 2^-61) against (1 - lambda) EqH / (1 + R) = 0.5.
+    REENTERPROB = 0.5;
+    GRID_RECOVERY_FRAC[0] = 1.0 - e30;
+    fill(0.0, 0.0, 1.0, 1.0, -(1.0 + e30), -(1.0 + e30));
+    run();
+    EXPECT_EQ(qH_D_new[0], std::ldexp(1.0, -61));
+    EXPECT_EQ(qL_D_new[0], std::ldexp(1.0, -61));
+}
+
 TEST_F(DefaultStateUpdate, RecoveryFractionOfOwnDebtIndex)
 {
     REENTERPROB = 1.0;
