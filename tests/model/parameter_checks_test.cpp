@@ -1,0 +1,170 @@
+// Plausibility checks and the parameter report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/parameter_fixtures.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kPass = "Parameters satisfy checks.\n";
+const std::string kFail = "Parameters do not satisfy checks.\n";
+
+struct Checked {
+    int32_t status;
+    std::string console;
+};
+
+Checked check(const Parms& p)
+{
+    testmex::clear_console();
+    const int32_t status = CheckParms(p);
+    return {status, testmex::console()};
+}
+
+const Parms& baseline()
+{
+    static const Parms p = fixtures::read(fixtures::baseline_struct());
+    return p;
+}
+
+TEST(CheckParms, PassesTheBaselineWithTheVerdictOnly)
+{
+    const Checked c = check(baseline());
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.console, kPass);
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Parms&)> change;
+    std::string warnings;  // empty: the change passes every test
+};
+
+TEST(CheckParms, WarnsOncePerFailedTestInOrder)
+{
+    const std::vector<Case> cases = {
+        {"rra = 1, beta = 1", [](Parms& p) { p.rra = 1; p.beta = 1; },
+         "warning: rra<=0 or rra==1.\nwarning: beta<0 || beta>=1.\n"},
+        {"rra = 0", [](Parms& p) { p.rra = 0; }, "warning: rra<=0 or rra==1.\n"},
+        {"beta < 0", [](Parms& p) { p.beta = -0.1; }, "warning: beta<0 || beta>=1.\n"},
+        {"clb = 0", [](Parms& p) { p.clb = 0; }, "warning: clb<=0.\n"},
+        {"mlb = mub", [](Parms& p) { p.msd_mlb = p.msd_mub = p.msd_mDval = p.msd_mmean = 0; }, "warning: msd_mlb >= msd_mub.\n"},
+        {"mDval above", [](Parms& p) { p.msd_mDval = 0.007; }, "warning: msd_mDval < msd_mlb || msd_mDval > msd_mub.\n"},
+        {"mmean below", [](Parms& p) { p.msd_mmean = -0.007; }, "warning: msd_mmean < msd_mlb || msd_mmean > msd_mub.\n"},
+        {"mstd = 0", [](Parms& p) { p.msd_mstd = 0; }, "warning: msd_mstd <= 0.\n"},
+        {"errtol_bisect = 0", [](Parms& p) { p.errtol_bisect = 0; }, "warning: errtol_bisect <= 0.\n"},
+        {"maxiters_bisect = 0", [](Parms& p) { p.maxiters_bisect = 0; }, "warning: maxiters_bisect <= 0.\n"},
+        {"r < 0", [](Parms& p) { p.r = -0.01; }, "warning: r < 0.\n"},
+        {"holding_cost < 0", [](Parms& p) { p.holding_cost = -1e-9; }, "warning: holding_cost < 0.\n"},
+        {"two liquidity probabilities", [](Parms& p) { p.prob_liqshock = 1.1; p.bargain_power_mkt_maker_D = -0.1; },
+         "warning: probabilities from liquidity transitions not valid.\n"},
+        {"reenterprob > 1", [](Parms& p) { p.reenterprob = 1.5; }, "warning: reenterprob not valid.\n"},
+        {"debt_z < 0", [](Parms& p) { p.debt_z = -0.01; }, "warning: invalid debt parameters.\n"},
+        {"max_def_prob > 1, recovery_bmax < 0", [](Parms& p) { p.max_def_prob = 1.01; p.recovery_bmax = -1; },
+         "warning: invalid debt parameters.\n"},
+        {"nb = 1", [](Parms& p) { p.gridsize_b = 1; }, "warning: too few grid points.\n"},
+        {"ny = 1", [](Parms& p) { p.gridsize_tfp = 1; }, "warning: too few grid points.\n"},
+        {"nmpr = 1", [](Parms& p) { p.gridsize_mpr = 1; }, ""},
+        {"nmpr = 33", [](Parms& p) { p.gridsize_mpr = 33; }, "warning: grid size exceeds maximum allowed\n"},
+        {"ny = 257", [](Parms& p) { p.gridsize_tfp = 257; }, "warning: grid size exceeds maximum allowed\n"},
+        {"nb = 512", [](Parms& p) { p.gridsize_b = 512; }, ""},
+        {"bmax = 0", [](Parms& p) { p.bmax = 0; }, "warning: check grid width.\n"},
+        {"width_std_mpr = 0", [](Parms& p) { p.width_std_mpr = 0; }, ""},
+        {"width_std_mpr < 0", [](Parms& p) { p.width_std_mpr = -1; }, "warning: check grid width.\n"},
+        {"rho_tfp = 1", [](Parms& p) { p.rho_tfp = 1; }, "warning: invalid tfp dynamics.\n"},
+        {"rho_mpr = 1", [](Parms& p) { p.rho_mpr = 1; }, "warning: invalid tfp dynamics.\n"},
+        {"corr = -1", [](Parms& p) { p.corr_sdf_tfp_shock = -1; }, "warning: invalid tfp dynamics.\n"},
+        {"both dynamics", [](Parms& p) { p.sigma_tfp = 0; p.sigma_mpr = 0; },
+         "warning: invalid tfp dynamics.\nwarning: invalid tfp dynamics.\n"},
+        {"NaN everywhere tested",
+         [](Parms& p) {
+             p.rra = p.beta = p.clb = p.msd_mDval = p.msd_mstd = p.r = p.prob_liqshock = p.debt_m = kNaN;
+             p.bmax = p.rho_tfp = p.corr_sdf_tfp_shock = kNaN;
+             p.UpdateWeightOldV[1] = kNaN;
+         },
+         ""},
+        {"untested values", [](Parms& p) { p.d_y = 5; p.mean_mpr = -9; p.maxiters = -1; p.errtolV = -1; }, ""},
+    };
+    for (const Case& c : cases) {
+        Parms p = baseline();
+        c.change(p);
+        const Checked r = check(p);
+        EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << c.name;
+        EXPECT_EQ(r.console, c.warnings + (c.warnings.empty() ? kPass : kFail)) << c.name;
+    }
+}
+
+TEST(CheckParms, StopsAtTheFirstBadUpdateWeight)
+{
+    Parms p = baseline();
+    p.clb = 0;
+    p.UpdateWeightOldQ[1] = 1.5;
+    p.bmax = 0;  // a test before the weights: still reported
+    const Checked c = check(p);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.console, "warning: clb<=0.\nwarning: check grid width.\n"
+                         "warning: invalid update weights detected.\n" + kFail);
+
+    for (auto weights : {&Parms::UpdateWeightOldV, &Parms::UpdateWeightOldQ, &Parms::UpdateWeightOldDefProb}) {
+        Parms q = baseline();
+        (q.*weights)[0] = -0.1;
+        (q.*weights)[1] = 2;
+        EXPECT_EQ(check(q).console, "warning: invalid update weights detected.\n" + kFail);
+    }
+}
+
+std::string report(const Parms& p)
+{
+    testmex::clear_console();
+    PrintParms(p);
+    return testmex::console();
+}
+
+TEST(PrintParms, PrintsEveryParameterInOrder)
+{
+    const std::string expected =
+        "Parameters: \n"
+        "rra: 2\nbeta: 0.954\nclb: 1e-06\n"
+        "msd_mDval: -0.006\nmsd_mlb: -0.006\nmsd_mub: 0.006\nmsd_mmean: 0\nmsd_mstd: 0.003\nmsd_mmass: 0.9545\n"
+        "errtol_bisect: 1e-10\nmaxiters_bisect: 100\n"
+        "r: 0.01\nholding_cost: 0.002\nprob_liqshock: 0.05\nprob_meet_mkt_maker_ND: 0.9\n"
+        "prob_meet_mkt_maker_D: 0.3\nbargain_power_mkt_maker_ND: 0.1\nbargain_power_mkt_maker_D: 0.5\n"
+        "reenterprob: 0.0385\n"
+        "debt_z: 0.03\ndebt_m: 0.05\ndebt_writedown_reentry: 0.4\nrecovery_bmax: 10\nmax_def_prob: 0.75\n"
+        "gridsize_tfp: 21\ngridsize_mpr: 3\ngridsize_b: 100\nbmax: 1.5\nwidth_std_tfp: 3\nwidth_std_mpr: 2\n"
+        "zmin: -0.256579\nzmax: 0.256579\nxmin: -1.58831\nxmax: 7.58831\n"
+        "conv_chk_width_std_tfp: 2\nconv_chk_width_std_mpr: 2\nconv_chk_b_ub: 1.5\n"
+        "rho_tfp: 0.948503\nsigma_tfp: 0.027092\nd_y: -0.18819\nd_yy: 0.24558\n"
+        "mean_mpr: 3\nrho_mpr: 0.9\nsigma_mpr: 1\ncorr_sdf_tfp_shock: 0.5\n"
+        "maxiters: 4000\nerrtolV: 1e-06\nerrtolQ: 1e-06\nNumUpdateRegimes: 2\n"
+        "UpdateRegimeIter[0]: 200\n"
+        "UpdateWeightOldV[0]: 0.5\nUpdateWeightOldQ[0]: 0.9\nUpdateWeightOldDefProb[0]: 0.9\n"
+        "UpdateWeightOldV[1]: 0\nUpdateWeightOldQ[1]: 0.8\nUpdateWeightOldDefProb[1]: 0.8\n";
+    EXPECT_EQ(report(baseline()), expected);
+}
+
+TEST(PrintParms, ShowsTheLogTfpEndsAndTheScheduleOfEachRegime)
+{
+    Parms p = baseline();
+    p.grid_y_nd = {std::exp(-0.2), 1, std::exp(0.2)};
+    p.NumUpdateRegimes = 1;
+    p.UpdateRegimeIter.clear();
+    p.UpdateWeightOldV = {0.25};
+    p.UpdateWeightOldQ = {0.5};
+    p.UpdateWeightOldDefProb = {0.75};
+    const std::string text = report(p);
+    EXPECT_NE(text.find("\nzmin: -0.2\nzmax: 0.2\n"), std::string::npos) << text;
+    const std::string tail = "NumUpdateRegimes: 1\n"
+                             "UpdateWeightOldV[0]: 0.25\nUpdateWeightOldQ[0]: 0.5\nUpdateWeightOldDefProb[0]: 0.75\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("UpdateRegimeIter"), std::string::npos);
+}
+
+}  // namespace
