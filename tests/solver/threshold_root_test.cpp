@@ -1,0 +1,109 @@
+// m_root_fun and bisect_zero: the indifference function between two debt
+// choices and the sign-bit bisection that locates its zero.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "borrower_kernel_fixture.h"
+#include "solver/kernels/threshold_root.h"
+
+namespace {
+
+using borrower_test::BorrowerKernelTest;
+using borrower_test::set_exponent;
+
+using MRootFun = BorrowerKernelTest;
+
+TEST_F(MRootFun, KnownValues)
+{
+    set_exponent(-1.0);
+    // 1/(m + 1) - 1/(m + 2) - 1/6: positive at 0, zero at 1, negative at 3.
+    EXPECT_GT(m_root_fun(0.0, 1.0, 2.0, -1.0 / 6.0), 0.0);
+    EXPECT_NEAR(m_root_fun(1.0, 1.0, 2.0, -1.0 / 6.0), 0.0, 1e-16);
+    EXPECT_DOUBLE_EQ(m_root_fun(3.0, 1.0, 2.0, -1.0 / 6.0), 0.25 - 0.2 - 1.0 / 6.0);
+    set_exponent(0.5);
+    EXPECT_EQ(m_root_fun(0.0, 4.0, 9.0, 1.0), 0.0);  // 2 - 3 + 1
+    EXPECT_EQ(m_root_fun(5.0, 4.0, 11.0, 0.5), -0.5);  // 3 - 4 + 0.5
+}
+
+TEST_F(MRootFun, PowersKeepTheirSpecialValues)
+{
+    set_exponent(0.5);
+    EXPECT_TRUE(std::isnan(m_root_fun(-2.0, 1.0, 3.0, 0.0)));  // negative base, non-integer exponent
+    set_exponent(-1.0);
+    EXPECT_EQ(m_root_fun(-1.0, 1.0, 2.0, 0.0), INFINITY);  // zero base, negative exponent
+}
+
+struct BisectCase {
+    const char* name;
+    int maxiters;
+    double errtol;
+    double lo, hi, k;
+    double expected, tolerance;
+};
+
+class BisectZero : public BorrowerKernelTest, public ::testing::WithParamInterface<BisectCase> {};
+
+// f(m) = 1/(m + 1) - 1/(m + 2) + k on the bracket [lo, hi].
+TEST_P(BisectZero, Result)
+{
+    const BisectCase& c = GetParam();
+    set_exponent(-1.0);
+    MAXITERS_BISECT = c.maxiters;
+    ERRTOL_BISECT = c.errtol;
+    const double m = bisect_zero(c.lo, c.hi, 1.0, 2.0, c.k);
+    if (c.tolerance == 0.0) {
+        EXPECT_EQ(m, c.expected);
+    } else {
+        EXPECT_NEAR(m, c.expected, c.tolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Brackets, BisectZero,
+    ::testing::Values(BisectCase{"converges_to_the_root", 100, 1e-12, 0.0, 3.0, -1.0 / 6.0, 1.0, 1e-12},
+                      BisectCase{"no_iterations_gives_the_midpoint", 0, 1e-12, 0.0, 3.0, -1.0 / 6.0, 1.5, 0.0},
+                      BisectCase{"negative_cap_gives_the_midpoint", -5, 1e-12, 0.0, 3.0, -1.0 / 6.0, 1.5, 0.0},
+                      BisectCase{"one_halving", 1, 1e-12, 0.0, 3.0, -1.0 / 6.0, 0.75, 0.0},
+                      BisectCase{"two_halvings", 2, 1e-12, 0.0, 3.0, -1.0 / 6.0, 1.125, 0.0},
+                      // The stop test comes after the halving, never before it.
+                      BisectCase{"bracket_narrower_than_the_tolerance", 100, 10.0, 0.0, 3.0, -1.0 / 6.0, 0.75, 0.0},
+                      // The width test alone stops the loop: 3 / 2^n <= 0.1 at n = 5.
+                      BisectCase{"tolerance_stops_first", 100, 0.1, 0.0, 3.0, -1.0 / 6.0, 0.984375, 0.0},
+                      BisectCase{"no_sign_change_climbs_to_hi", 100, 1e-12, 0.0, 3.0, 1.0, 3.0, 1e-12},
+                      BisectCase{"empty_bracket", 100, 1e-12, 2.5, 2.5, -1.0 / 6.0, 2.5, 0.0}),
+    [](const ::testing::TestParamInfo<BisectCase>& info) { return std::string(info.param.name); });
+
+// With e = 3 the powers of tiny numbers underflow to zeros that keep the sign
+// of their base, so f is exactly -0 or +0. On [-1e-200, 1e-200] the first
+// midpoint is +0; one halving moves hi there exactly when f(0) has a sign bit
+// other than f(lo).
+struct SignedZeroCase {
+    const char* name;
+    double a, b;
+    double expected;
+};
+
+class BisectSignedZero : public BorrowerKernelTest, public ::testing::WithParamInterface<SignedZeroCase> {};
+
+TEST_P(BisectSignedZero, SignBitDecides)
+{
+    const SignedZeroCase& c = GetParam();
+    set_exponent(3.0);
+    MAXITERS_BISECT = 1;
+    const double lo = -1e-200, hi = 1e-200;
+    ASSERT_EQ(m_root_fun((lo + hi) * 0.5, c.a, c.b, -0.0), 0.0);
+    EXPECT_EQ(bisect_zero(lo, hi, c.a, c.b, -0.0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zeros, BisectSignedZero,
+    // f(lo) = +0, f(0) = -0: negative zero counts as negative, hi moves.
+    ::testing::Values(SignedZeroCase{"minus_zero_is_negative", -1e-200, 0.0, -1e-200 * 0.5},
+                      // f(lo) = -0, f(0) = +0: positive zero counts as positive, hi moves.
+                      SignedZeroCase{"plus_zero_is_positive", 0.0, 2e-200, -1e-200 * 0.5},
+                      // f(lo) = +0, f(0) = +0: same sign, lo moves.
+                      SignedZeroCase{"equal_zeros_move_lo", 0.0, 0.0, 1e-200 * 0.5}),
+    [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
