@@ -1,6 +1,17 @@
 % The CUDA variant of runLiquidityVfi loaded by Octave on a machine without a
 % usable GPU: it reads and checks the parameters exactly as the CPU variant
 % does, and then reports that the requested device does not exist.
+1;
+
+% Console output and error of a call that must fail with IDENTIFIER and TEXT
+% (Octave puts the module name before the text).
+function console = failing_call(call, identifier, text)
+  console = evalc('try, unused = call(); catch err, end');
+  assert(exist('err', 'var') == 1, 'the call succeeded');
+  assert(strcmp(err.identifier, identifier), 'expected %s, got %s: %s', identifier, err.identifier, err.message);
+  assert(any(strcmp(strtrim(err.message), {text, ['runLiquidityVfi: ' text]})), 'message "%s"', err.message);
+end
+
 folder = fileparts(which('runLiquidityVfi'));
 [~, leaf] = fileparts(folder);
 assert(strcmp(leaf, 'cuda'), 'runLiquidityVfi resolves to %s, not to the cuda folder', which('runLiquidityVfi'));
@@ -8,35 +19,37 @@ assert(strcmp(fileparts(which('inspectLiquidityGrids')), folder), which('inspect
 assert(strcmp(fileparts(which('inspectLegacyInputs')), folder), which('inspectLegacyInputs'));
 
 p = baseline_parameters();
+solve_failed = {'runLiquidityVfi:SolveModel', 'Error in SolveModel.'};
 no_device = sprintf('Error: program requested device 0; only 0 device(s) are available.\n');
 
-% The reader, the checks and the call checks come before any device work.
+% The call checks, the reader and the parameter checks come before any
+% device work.
+console = failing_call(@() runLiquidityVfi(p, int32(0), 0), 'runLiquidityVfi:InputNotDouble', 'Input[1] must be a number.');
+assert(isempty(console), console);
+
 missing = rmfield(p, {'beta', 'r'});
-console = evalc('expect_error(@() runLiquidityVfi(missing, 0, 0), ''runLiquidityVfi:ReadParms'', ''Error reading parameters.'');');
+console = failing_call(@() runLiquidityVfi(missing, 0, 0), 'runLiquidityVfi:ReadParms', 'Error reading parameters.');
 assert(strcmp(console, sprintf('Unable to read parameter beta\n')), console);
 
 bad = p; bad.beta = 1;
-console = evalc('expect_error(@() runLiquidityVfi(bad, 0, 0), ''runLiquidityVfi:SolveModel'', ''Error in SolveModel.'');');
+console = failing_call(@() runLiquidityVfi(bad, 0, 0), solve_failed{:});
 assert(strcmp(console, sprintf('warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s).')), console);
 
-expect_error(@() runLiquidityVfi(p, int32(0), 0), 'runLiquidityVfi:InputNotDouble', 'Input[1] must be a number.');
-
-% The baseline finds no device: display off prints only the verdict and the
-% device line.
-console = evalc('expect_error(@() runLiquidityVfi(p, 0, 0), ''runLiquidityVfi:SolveModel'', ''Error in SolveModel.'');');
+% The baseline finds no device: with display off only the verdict and the
+% device line appear.
+console = failing_call(@() runLiquidityVfi(p, 0, 0), solve_failed{:});
 assert(strcmp(console, [sprintf('Parameters satisfy checks.\n') no_device]), console);
 
-% With display on the report comes first; nothing follows the device line.
-console = evalc('expect_error(@() runLiquidityVfi(p, 0, 1), ''runLiquidityVfi:SolveModel'', ''Error in SolveModel.'');');
-head = sprintf('Parameters: \nrra: %g\n', p.rra);
-assert(strncmp(console, head, numel(head)), console);
-tail = [sprintf('Parameters satisfy checks.\n') no_device];
-assert(numel(console) > numel(tail) && strcmp(console(end - numel(tail) + 1:end), tail), console);
-assert(isempty(strfind(console, 'Running with')), console);
+% With display on the report comes first, and nothing follows the device line.
+console = failing_call(@() runLiquidityVfi(p, 0, 1), solve_failed{:});
+report_start = sprintf('Parameters: \nrra: %g\n', p.rra);
+verdict_end = [sprintf('Parameters satisfy checks.\n') no_device];
+assert(strncmp(console, report_start, numel(report_start)), console);
+assert(numel(console) > numel(verdict_end) && strcmp(console(end - numel(verdict_end) + 1:end), verdict_end), console);
 
 % The ordinal is truncated toward zero before the count check.
-console = evalc('expect_error(@() runLiquidityVfi(p, 1.7, 0), ''runLiquidityVfi:SolveModel'');');
-assert(~isempty(strfind(console, sprintf('Error: program requested device 1; only 0 device(s) are available.\n'))), console);
+console = failing_call(@() runLiquidityVfi(p, 1.7, 0), solve_failed{:});
+assert(strcmp(console, sprintf('Parameters satisfy checks.\nError: program requested device 1; only 0 device(s) are available.\n')), console);
 
 % The inspection modules of the same folder work without a device.
 evalc('g = inspectLiquidityGrids(p);');
