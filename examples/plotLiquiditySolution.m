@@ -1,0 +1,195 @@
+function h = plotLiquiditySolution(out, p, file)
+%PLOTLIQUIDITYSOLUTION Six-panel figure of a runLiquidityVfi solution.
+%   H = PLOTLIQUIDITYSOLUTION(OUT, P) draws the solution OUT of
+%   runLiquidityVfi, solved with the parameter structure P, in a new figure
+%   and returns its handle.
+%   H = PLOTLIQUIDITYSOLUTION(OUT, P, FILE) draws it in an invisible figure
+%   and saves it as a PNG image of about 1400 x 900 pixels in FILE. The
+%   figure is closed after saving unless its handle is requested.
+%
+%   Every panel shows the low (first), median and high (last) TFP point at
+%   the median mpr point; colour marks the TFP point, solid lines belong to
+%   high-valuation holders and dashed lines to low-valuation holders.
+%     (a) good-standing prices qH_ND and qL_ND against next-period debt,
+%         with the risk-free price (M+(1-M)z)/(M+r)
+%     (b) annualised spread of those prices over the risk-free rate, in
+%         basis points (capped axis; infinite where the price is zero)
+%     (c) next-period default probability against next-period debt, with
+%         the cap max_def_prob on debt-raising choices
+%     (d) debt policy: chosen next-period debt against current debt, with
+%         the 45-degree line and the non-maturing stock (1-M)b (states with
+%         no feasible choice are left out)
+%     (e) prices in default qH_D and qL_D against the debt in default
+%     (f) liquidity discount 1 - qL_ND/qH_ND against next-period debt
+%
+%   Inputs:
+%     OUT   result structure of runLiquidityVfi
+%     P     the parameter structure of the solve
+%     FILE  optional name of the PNG file to write
+%
+%   Output:
+%     H     figure handle
+%
+%   Example:
+%       p = baseline_parameters();
+%       out = runLiquidityVfi(p, 0, 0);
+%       plotLiquiditySolution(out, p, 'liquidity_solution.png');
+%
+%   See also LIQUIDITYSOLUTIONARRAYS, SUMMARIZELIQUIDITYSOLUTION.
+
+a = liquiditySolutionArrays(out, p);
+saving = nargin >= 3 && ~isempty(file);
+isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+
+widthPx = 1400;
+heightPx = 900;
+dpi = 100;
+figArgs = {'color', 'w', 'position', [40 40 widthPx heightPx], ...
+           'paperunits', 'inches', ...
+           'paperposition', [0 0 widthPx heightPx] / dpi};
+if saving
+  figArgs = [figArgs, {'visible', 'off'}];
+end
+if isOctave
+  % Without a display only gnuplot can render; keep the user's toolkit
+  % whenever it is usable.
+  kit = graphics_toolkit();
+  if ~any(strcmp(available_graphics_toolkits(), kit))
+    kit = 'gnuplot';
+  end
+  figArgs = [figArgs, {'__graphics_toolkit__', kit}];
+  % Octave's advice against gnuplot and its note on missing Ghostscript
+  % (not needed for PNG through gnuplot) would only bury the output.
+  warnState = warning();
+  restoreWarnings = onCleanup(@() warning(warnState));
+  warning('off', 'Octave:gnuplot-graphics');
+  warning('off', 'print:nogs');
+end
+h = figure(figArgs{:});
+
+colours = [0.00 0.35 0.80; 0.15 0.15 0.15; 0.85 0.20 0.10];
+iy = a.tfp_profile;
+im = a.mpr_profile;
+tfpNames = {'low', 'median', 'high'};
+tfpLabel = cell(1, 3);
+for t = 1:3
+  tfpLabel{t} = sprintf('%s TFP (y = %.3f)', tfpNames{t}, a.grid_y_nd(iy(t)));
+end
+b = a.grid_b;
+M = p.debt_m;
+xNext = 'next-period debt b'' (face value)';
+fontSize = 10;
+
+% (a) good-standing prices
+ax = panel(1, fontSize);
+hl = zeros(1, 5);
+for t = 1:3
+  hl(t) = plot(ax, b, a.qH_ND(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, a.qL_ND(:, im, iy(t)), '--', 'color', colours(t, :), 'linewidth', 1.5);
+end
+hl(4) = plot(ax, [b(1) b(end)], a.q_riskfree * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
+legend(hl(1:4), [tfpLabel, {sprintf('risk-free price %.3f', a.q_riskfree)}], ...
+       'location', 'southwest');
+xlabel(ax, xNext);
+ylabel(ax, 'price per unit of face value');
+title(ax, '(a) Bond price in good standing: q^H solid, q^L dashed');
+
+% (b) annualised spreads, with the axis capped so that the rise near the
+% borrowing limit does not flatten the rest
+ax = panel(2, fontSize);
+capBp = 3000;
+spreadRange = [0 0];
+for t = 1:3
+  sH = finiteOrNaN(a.spreadH_ND(:, im, iy(t)));
+  sL = finiteOrNaN(a.spreadL_ND(:, im, iy(t)));
+  hl(t) = plot(ax, b, sH, '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, sL, '--', 'color', colours(t, :), 'linewidth', 1.5);
+  spreadRange = [min([spreadRange(1); sH(:); sL(:)]), max([spreadRange(2); sH(:); sL(:)])];
+end
+legend(hl(1:3), tfpLabel, 'location', 'northwest');
+ylim(ax, [spreadRange(1), max(100, min(capBp, 1.05 * spreadRange(2)))]);
+xlabel(ax, xNext);
+ylabel(ax, 'annualised spread (basis points)');
+if spreadRange(2) > capBp
+  title(ax, sprintf('(b) Spread over risk-free (axis capped at %d bp)', capBp));
+else
+  title(ax, '(b) Spread over risk-free: q^H solid, q^L dashed');
+end
+
+% (c) default probabilities
+ax = panel(3, fontSize);
+for t = 1:3
+  hl(t) = plot(ax, b, 100 * a.defprob(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+end
+hl(4) = plot(ax, [b(1) b(end)], 100 * p.max_def_prob * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
+legend(hl(1:4), [tfpLabel, {sprintf('cap on new borrowing %g%%', 100 * p.max_def_prob)}], ...
+       'location', 'northwest');
+ylim(ax, [0 100]);
+xlabel(ax, xNext);
+ylabel(ax, 'next-period default probability (%)');
+title(ax, '(c) Default probability');
+
+% (d) debt policy
+ax = panel(4, fontSize);
+for t = 1:3
+  hl(t) = plot(ax, b, a.bchoice(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+end
+hl(4) = plot(ax, [b(1) b(end)], [b(1) b(end)], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
+hl(5) = plot(ax, [b(1) b(end)], (1 - M) * [b(1) b(end)], '-.', 'color', [0.55 0.55 0.55], 'linewidth', 1);
+legend(hl(1:5), [tfpLabel, {'45-degree line', '(1-M) b: no new issue'}], 'location', 'northwest');
+xlim(ax, [b(1) b(end)]);
+ylim(ax, [b(1) b(end)]);
+xlabel(ax, 'current debt b (face value)');
+ylabel(ax, 'chosen debt b'' (face value)');
+title(ax, '(d) Debt policy at the mean m shock');
+
+% (e) prices in default
+ax = panel(5, fontSize);
+for t = 1:3
+  hl(t) = plot(ax, b, a.qH_D(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, a.qL_D(:, im, iy(t)), '--', 'color', colours(t, :), 'linewidth', 1.5);
+end
+legend(hl(1:3), tfpLabel, 'location', 'northeast');
+xlabel(ax, 'debt in default b (face value)');
+ylabel(ax, 'price per unit of face value');
+title(ax, '(e) Bond price in default: q^H solid, q^L dashed');
+
+% (f) liquidity discount
+ax = panel(6, fontSize);
+for t = 1:3
+  qH = a.qH_ND(:, im, iy(t));
+  discount = 1 - a.qL_ND(:, im, iy(t)) ./ qH;
+  discount(~(qH > 0)) = NaN;
+  hl(t) = plot(ax, b, 100 * discount, '-', 'color', colours(t, :), 'linewidth', 2);
+end
+legend(hl(1:3), tfpLabel, 'location', 'northwest');
+xlabel(ax, xNext);
+ylabel(ax, 'liquidity discount 1 - q^L/q^H (%)');
+title(ax, '(f) Liquidity discount in good standing');
+
+if saving
+  if isOctave && strcmp(graphics_toolkit(h), 'gnuplot')
+    % gnuplot's own PNG terminal needs no Ghostscript; it draws the paper
+    % size at 72 pixels per inch.
+    set(h, 'paperposition', [0 0 widthPx heightPx] / 72);
+    print(h, file, '-dpngcairo');
+  else
+    print(h, file, '-dpng', sprintf('-r%d', dpi));
+  end
+  if nargout == 0
+    close(h);
+  end
+end
+end
+
+function ax = panel(k, fontSize)
+ax = subplot(2, 3, k);
+hold(ax, 'on');
+box(ax, 'on');
+grid(ax, 'on');
+set(ax, 'fontsize', fontSize);
+end
+
+function v = finiteOrNaN(v)
+v(~isfinite(v)) = NaN;
+end
