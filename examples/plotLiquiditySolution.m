@@ -60,10 +60,8 @@ if isOctave
   figArgs = [figArgs, {'__graphics_toolkit__', kit}];
   % Octave's advice against gnuplot and its note on missing Ghostscript
   % (not needed for PNG through gnuplot) would only bury the output.
-  warnState = warning();
+  warnState = [warning('off', 'Octave:gnuplot-graphics'), warning('off', 'print:nogs')];
   restoreWarnings = onCleanup(@() warning(warnState));
-  warning('off', 'Octave:gnuplot-graphics');
-  warning('off', 'print:nogs');
 end
 h = figure(figArgs{:});
 

@@ -1,0 +1,33 @@
+%MAIN_JOB Solve the baseline calibration, summarise it and save its figure.
+%   Run from the build folder with the module folder and examples/ on the
+%   path, for instance
+%       cd build
+%       octave-cli --no-gui --norc --quiet --no-window-system --eval ...
+%         "addpath('cpu', '../examples'); main_job"
+%   The script solves baseline_parameters() on device 0 with a progress
+%   line every 50 iterations, prints the iteration count and the final
+%   errors, prints the summary of summarizeLiquiditySolution and writes the
+%   six-panel figure of plotLiquiditySolution to liquidity_solution.png in
+%   the current folder, whose absolute path it prints.
+%
+%   See also BASELINE_PARAMETERS, RUNLIQUIDITYVFI,
+%   SUMMARIZELIQUIDITYSOLUTION, PLOTLIQUIDITYSOLUTION.
+
+% Progress lines should appear while the solve runs, not after it.
+more off;
+if exist('OCTAVE_VERSION', 'builtin')
+  page_output_immediately(true);
+end
+
+p = baseline_parameters();
+out = runLiquidityVfi(p, 0, 50);
+fprintf('\nSolve finished after %d iterations.\n', out.iter);
+fprintf(['Final errors: qH_ND %g, qL_ND %g, qH_D %g, qL_D %g, defprob %g, ' ...
+         'CVD %g, CVND %g\n\n'], out.err_qH_ND, out.err_qL_ND, out.err_qH_D, ...
+        out.err_qL_D, out.err_defprob, out.err_CVD, out.err_CVND);
+
+summarizeLiquiditySolution(out, p);
+
+figureFile = fullfile(pwd, 'liquidity_solution.png');
+plotLiquiditySolution(out, p, figureFile);
+fprintf('\nFigure written to %s\n', figureFile);
