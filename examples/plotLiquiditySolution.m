@@ -79,7 +79,7 @@ xNext = 'next-period debt b'' (face value)';
 fontSize = 10;
 
 % (a) good-standing prices
-ax = panel(1, fontSize);
+ax = panel(1, fontSize, b);
 hl = zeros(1, 5);
 for t = 1:3
   hl(t) = plot(ax, b, a.qH_ND(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
@@ -94,7 +94,7 @@ title(ax, '(a) Bond price in good standing: q^H solid, q^L dashed');
 
 % (b) annualised spreads, with the axis capped so that the rise near the
 % borrowing limit does not flatten the rest
-ax = panel(2, fontSize);
+ax = panel(2, fontSize, b);
 capBp = 3000;
 spreadRange = [0 0];
 for t = 1:3
@@ -115,7 +115,7 @@ else
 end
 
 % (c) default probabilities
-ax = panel(3, fontSize);
+ax = panel(3, fontSize, b);
 for t = 1:3
   hl(t) = plot(ax, b, 100 * a.defprob(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
 end
@@ -128,21 +128,20 @@ ylabel(ax, 'next-period default probability (%)');
 title(ax, '(c) Default probability');
 
 % (d) debt policy
-ax = panel(4, fontSize);
+ax = panel(4, fontSize, b);
 for t = 1:3
   hl(t) = plot(ax, b, a.bchoice(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
 end
 hl(4) = plot(ax, [b(1) b(end)], [b(1) b(end)], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
 hl(5) = plot(ax, [b(1) b(end)], (1 - M) * [b(1) b(end)], '-.', 'color', [0.55 0.55 0.55], 'linewidth', 1);
 legend(hl(1:5), [tfpLabel, {'45-degree line', '(1-M) b: no new issue'}], 'location', 'northwest');
-xlim(ax, [b(1) b(end)]);
 ylim(ax, [b(1) b(end)]);
 xlabel(ax, 'current debt b (face value)');
 ylabel(ax, 'chosen debt b'' (face value)');
 title(ax, '(d) Debt policy at the mean m shock');
 
 % (e) prices in default
-ax = panel(5, fontSize);
+ax = panel(5, fontSize, b);
 for t = 1:3
   hl(t) = plot(ax, b, a.qH_D(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
   plot(ax, b, a.qL_D(:, im, iy(t)), '--', 'color', colours(t, :), 'linewidth', 1.5);
@@ -153,7 +152,7 @@ ylabel(ax, 'price per unit of face value');
 title(ax, '(e) Bond price in default: q^H solid, q^L dashed');
 
 % (f) liquidity discount
-ax = panel(6, fontSize);
+ax = panel(6, fontSize, b);
 for t = 1:3
   qH = a.qH_ND(:, im, iy(t));
   discount = 1 - a.qL_ND(:, im, iy(t)) ./ qH;
@@ -180,9 +179,10 @@ if saving
 end
 end
 
-function ax = panel(k, fontSize)
+function ax = panel(k, fontSize, b)
 ax = subplot(2, 3, k);
 hold(ax, 'on');
+xlim(ax, [b(1) b(end)]);
 box(ax, 'on');
 grid(ax, 'on');
 set(ax, 'fontsize', fontSize);
