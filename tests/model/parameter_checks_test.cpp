@@ -56,6 +56,8 @@ TEST(CheckParms, WarnsOncePerFailedTestInOrder)
         {"clb = 0", [](Parms& p) { p.clb = 0; }, "warning: clb<=0.\n"},
         {"mlb = mub", [](Parms& p) { p.msd_mlb = p.msd_mub = p.msd_mDval = p.msd_mmean = 0; }, "warning: msd_mlb >= msd_mub.\n"},
         {"mDval above", [](Parms& p) { p.msd_mDval = 0.007; }, "warning: msd_mDval < msd_mlb || msd_mDval > msd_mub.\n"},
+        {"mDval below", [](Parms& p) { p.msd_mDval = -0.0061; }, "warning: msd_mDval < msd_mlb || msd_mDval > msd_mub.\n"},
+        {"mDval on the bounds", [](Parms& p) { p.msd_mDval = p.msd_mmean = p.msd_mub; }, ""},
         {"mmean below", [](Parms& p) { p.msd_mmean = -0.007; }, "warning: msd_mmean < msd_mlb || msd_mmean > msd_mub.\n"},
         {"mstd = 0", [](Parms& p) { p.msd_mstd = 0; }, "warning: msd_mstd <= 0.\n"},
         {"errtol_bisect = 0", [](Parms& p) { p.errtol_bisect = 0; }, "warning: errtol_bisect <= 0.\n"},

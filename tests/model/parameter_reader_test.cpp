@@ -114,6 +114,14 @@ TEST(ReadParms, StopsAtTheFirstMissingKeyInReadingOrder)
     testmex::remove_field(s.get(), "r");
     testmex::remove_field(s.get(), "beta");
     EXPECT_EQ(read(s).console, unable("beta"));
+
+    // Removing the keys from the last to the first names each of them in turn.
+    testmex::Array t = baseline_struct();
+    const std::vector<std::string>& keys = fixtures::parameter_keys();
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        testmex::remove_field(t.get(), key->c_str());
+        EXPECT_EQ(read(t).console, unable(*key));
+    }
 }
 
 TEST(ReadParms, RefusesAFieldWithoutAValue)

@@ -249,6 +249,14 @@ TEST(ReadLegacyParms, DebtTermsLowerOutputInDefaultAsDebtRises)
         EXPECT_GE(p.grid_y_d[i * 30 + 29], 0.0);
     }
 
+    // Alone, the cross term costs d_yb * y * b: at bmax = 1.5 half of 1.5 * y.
+    for (const char* key : {"d_y", "d_yy"}) set_scalar(s, key, 0);
+    set_scalar(s, "d_yb", 0.5);
+    ASSERT_EQ(read_legacy(p, s).status, 0);
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(p.grid_y_d[i * 30 + 29], 0.25 * p.grid_y_nd[i], 1e-15) << i;
+    set_scalar(s, "d_y", -0.18819);
+    set_scalar(s, "d_yy", 0.24558);
+
     // A linear debt term costs nothing at zero debt and, large enough, takes
     // all output at the top of the grid.
     set_scalar(s, "d_yb", 0);
