@@ -18,7 +18,7 @@ int32_t ReadParmScalar(int32_t& dest, const mxArray* s, const char* key);
 
 // Refuse a grid size read from `key` that cannot size an array: one below 1,
 // or one that makes an array of `length` elements (named `product` in the
-// message) longer than the int32 range. Return 0, or 1 after printing
+// message) longer than the int32 range. Both return 0, or 1 after printing
 // "Unable to read parameter KEY: " and the reason.
 int32_t CheckGridSize(const char* key, int32_t n);
 int32_t CheckArrayLength(const char* key, int64_t length, const char* product);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "model/parms_common.h"
 #include "modules/inspectLegacyInputs/tauchen_mex.h"
