@@ -62,7 +62,7 @@ template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-#pragma omp parallel for schedule(dynamic, 8)
+#pragma omp parallel for schedule(dynamic, 16)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }

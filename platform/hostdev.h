@@ -19,3 +19,14 @@
 #define LIQ_CONSTANT
 #define LIQ_LAMBDA
 #endif
+
+// On x86-64 host builds the kernels that use fused multiply-adds are compiled
+// a second time for processors with the FMA instructions, picked when the
+// module loads. Both versions give the same bits (fma is exact either way);
+// the generic one calls the math library's fma, which is much slower.
+// Everything the kernel calls within its unit is inlined into each version.
+#if !defined(__CUDACC__) && defined(__x86_64__) && defined(__GNUC__)
+#define LIQ_FMA_CLONES __attribute__((target_clones("fma", "default"), flatten))
+#else
+#define LIQ_FMA_CLONES
+#endif

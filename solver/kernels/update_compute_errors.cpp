@@ -4,7 +4,7 @@
 
 #include "solver/kernels/state_index.h"
 
-LIQ_DEVICE void update_compute_errors(int t, double* old_values, double* new_values, double weight_old)
+LIQ_FMA_CLONES LIQ_DEVICE void update_compute_errors(int t, double* old_values, double* new_values, double weight_old)
 {
     if (t >= state_count()) return;
     const double a = old_values[t];

@@ -5,7 +5,7 @@
 #include "solver/device_constants.h"
 #include "solver/kernels/state_index.h"
 
-LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, const double* qH_ND, const double* defprob,
+LIQ_FMA_CLONES LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, const double* qH_ND, const double* defprob,
                                    const double* CVND)
 {
     const StateIndex st = decompose_state(t);

@@ -17,7 +17,7 @@ LIQ_DEVICE double default_price(double recovered_weight, double reentry_price, d
 
 }  // namespace
 
-LIQ_DEVICE void vfi_update2(int t, double* CVD_new, const double* EVD, const double* CVND_reenter, double* qH_D_new,
+LIQ_FMA_CLONES LIQ_DEVICE void vfi_update2(int t, double* CVD_new, const double* EVD, const double* CVND_reenter, double* qH_D_new,
                             double* qL_D_new, const double* EqH_D, const double* EqL_D, const double* qH_ND_reenter,
                             const double* qL_ND_reenter)
 {
