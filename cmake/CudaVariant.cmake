@@ -1,7 +1,8 @@
-# The CUDA variant of runLiquidityVfi for Octave (targets in cmake/cuda), on
-# by default when nvcc is found. It is written to ${CMAKE_BINARY_DIR}/cuda
-# together with copies of the two inspection modules, so that a user puts
-# exactly one folder, build/cpu or build/cuda, on the Octave path.
+# The CUDA variant of runLiquidityVfi (targets in cmake/cuda), on by default
+# when nvcc is found. The Octave build is written to ${CMAKE_BINARY_DIR}/cuda,
+# the MATLAB build to ${CMAKE_BINARY_DIR}/matlab-cuda, each together with
+# copies of the two inspection modules, so that a user puts exactly one folder
+# on the path. Included after the host blocks, whose targets it uses.
 include(CheckLanguage)
 check_language(CUDA)
 if(CMAKE_CUDA_COMPILER)
@@ -21,13 +22,15 @@ if(NOT DEFINED CMAKE_CUDA_ARCHITECTURES AND NOT DEFINED ENV{CUDAARCHS})
 endif()
 
 if(NOT LIQ_WITH_CUDA)
-  if(NOT CMAKE_CUDA_COMPILER)
+  if(CMAKE_CUDA_COMPILER)
+    message(STATUS "CUDA variant and its checks skipped: LIQ_WITH_CUDA is OFF")
+  else()
     message(STATUS "CUDA variant and its checks skipped: nvcc not found")
   endif()
 elseif(NOT CMAKE_CUDA_COMPILER)
   message(FATAL_ERROR "LIQ_WITH_CUDA is ON but nvcc was not found: set CMAKE_CUDA_COMPILER or put nvcc on PATH")
-elseif(NOT LIQ_WITH_OCTAVE)
-  message(STATUS "CUDA variant skipped: it is built for Octave, and LIQ_WITH_OCTAVE is OFF")
+elseif(NOT LIQ_WITH_OCTAVE AND NOT LIQ_WITH_MATLAB)
+  message(STATUS "CUDA variant skipped: neither LIQ_WITH_OCTAVE nor LIQ_WITH_MATLAB is ON")
 else()
   add_subdirectory(${PROJECT_SOURCE_DIR}/cmake/cuda ${CMAKE_BINARY_DIR}/cuda-variant)
 endif()
