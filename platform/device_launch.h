@@ -57,12 +57,15 @@ int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
 #else
 
 // Dynamic scheduling in small chunks: the work per state of the Bellman step
-// varies by orders of magnitude across the debt grid.
+// varies by orders of magnitude across the debt grid. A launch of a single
+// chunk runs on the calling thread.
+constexpr int kStatesPerChunk = 16;
+
 template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, kStatesPerChunk) if (n > kStatesPerChunk)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }

@@ -6,8 +6,12 @@ function expect_error(f, identifier, message)
     assert(strcmp(err.identifier, identifier), ...
            'expected error %s, got %s: %s', identifier, err.identifier, err.message);
     if nargin > 2
-      assert(strcmp(strtrim(err.message), strtrim(message)), ...
-             'expected message "%s", got "%s"', message, err.message);
+      % Octave puts "<module>: " before the text a MEX module raises.
+      actual = strtrim(err.message);
+      expected = strtrim(message);
+      prefixed = [strtok(identifier, ':') ': ' expected];
+      assert(strcmp(actual, expected) || strcmp(actual, prefixed), ...
+             'expected message "%s", got "%s"', expected, actual);
     end
     return;
   end
