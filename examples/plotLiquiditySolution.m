@@ -9,7 +9,9 @@ function h = plotLiquiditySolution(out, p, file)
 %
 %   Every panel shows the low (first), median and high (last) TFP point at
 %   the median mpr point; colour marks the TFP point, solid lines belong to
-%   high-valuation holders and dashed lines to low-valuation holders.
+%   high-valuation holders and dashed lines to low-valuation holders, as the
+%   key at the top says. Reference lines have their own legend, placed in
+%   the corner of the panel that hides the fewest curve points.
 %     (a) good-standing prices qH_ND and qL_ND against next-period debt,
 %         with the risk-free price (M+(1-M)z)/(M+r)
 %     (b) annualised spread of those prices over the risk-free rate, in
@@ -80,17 +82,15 @@ fontSize = 10;
 
 % (a) good-standing prices
 ax = panel(1, fontSize, b);
-hl = zeros(1, 5);
 for t = 1:3
-  hl(t) = plot(ax, b, a.qH_ND(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, a.qH_ND(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
   plot(ax, b, a.qL_ND(:, im, iy(t)), '--', 'color', colours(t, :), 'linewidth', 1.5);
 end
-hl(4) = plot(ax, [b(1) b(end)], a.q_riskfree * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
-legend(hl(1:4), [tfpLabel, {sprintf('risk-free price %.3f', a.q_riskfree)}], ...
-       'location', 'southwest');
+riskFree = plot(ax, [b(1) b(end)], a.q_riskfree * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
 xlabel(ax, xNext);
 ylabel(ax, 'price per unit of face value');
-title(ax, '(a) Bond price in good standing: q^H solid, q^L dashed');
+title(ax, '(a) Bond price in good standing');
+placeLegend(ax, riskFree, {sprintf('risk-free price %.3f', a.q_riskfree)}, widthPx, fontSize);
 
 % (b) annualised spreads, with the axis capped so that the rise near the
 % borrowing limit does not flatten the rest
@@ -100,56 +100,53 @@ spreadRange = [0 0];
 for t = 1:3
   sH = finiteOrNaN(a.spreadH_ND(:, im, iy(t)));
   sL = finiteOrNaN(a.spreadL_ND(:, im, iy(t)));
-  hl(t) = plot(ax, b, sH, '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, sH, '-', 'color', colours(t, :), 'linewidth', 2);
   plot(ax, b, sL, '--', 'color', colours(t, :), 'linewidth', 1.5);
   spreadRange = [min([spreadRange(1); sH(:); sL(:)]), max([spreadRange(2); sH(:); sL(:)])];
 end
-legend(hl(1:3), tfpLabel, 'location', 'northwest');
 ylim(ax, [spreadRange(1), max(100, min(capBp, 1.05 * spreadRange(2)))]);
 xlabel(ax, xNext);
 ylabel(ax, 'annualised spread (basis points)');
 if spreadRange(2) > capBp
-  title(ax, sprintf('(b) Spread over risk-free (axis capped at %d bp)', capBp));
+  title(ax, sprintf('(b) Spread over the risk-free rate (axis capped at %d bp)', capBp));
 else
-  title(ax, '(b) Spread over risk-free: q^H solid, q^L dashed');
+  title(ax, '(b) Spread over the risk-free rate');
 end
 
 % (c) default probabilities
 ax = panel(3, fontSize, b);
 for t = 1:3
-  hl(t) = plot(ax, b, 100 * a.defprob(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, 100 * a.defprob(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
 end
-hl(4) = plot(ax, [b(1) b(end)], 100 * p.max_def_prob * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
-legend(hl(1:4), [tfpLabel, {sprintf('cap on new borrowing %g%%', 100 * p.max_def_prob)}], ...
-       'location', 'northwest');
+cap = plot(ax, [b(1) b(end)], 100 * p.max_def_prob * [1 1], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
 ylim(ax, [0 100]);
 xlabel(ax, xNext);
 ylabel(ax, 'next-period default probability (%)');
-title(ax, '(c) Default probability');
+title(ax, '(c) Default probability next period');
+placeLegend(ax, cap, {sprintf('cap on new borrowing %g%%', 100 * p.max_def_prob)}, widthPx, fontSize);
 
 % (d) debt policy
 ax = panel(4, fontSize, b);
 for t = 1:3
-  hl(t) = plot(ax, b, a.bchoice(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, a.bchoice(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
 end
-hl(4) = plot(ax, [b(1) b(end)], [b(1) b(end)], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
-hl(5) = plot(ax, [b(1) b(end)], (1 - M) * [b(1) b(end)], '-.', 'color', [0.55 0.55 0.55], 'linewidth', 1);
-legend(hl(1:5), [tfpLabel, {'45-degree line', '(1-M) b: no new issue'}], 'location', 'northwest');
+diagonal = plot(ax, [b(1) b(end)], [b(1) b(end)], ':', 'color', [0.4 0.4 0.4], 'linewidth', 1.5);
+keep = plot(ax, [b(1) b(end)], (1 - M) * [b(1) b(end)], '-.', 'color', [0.55 0.55 0.55], 'linewidth', 1);
 ylim(ax, [b(1) b(end)]);
 xlabel(ax, 'current debt b (face value)');
 ylabel(ax, 'chosen debt b'' (face value)');
 title(ax, '(d) Debt policy at the mean m shock');
+placeLegend(ax, [diagonal, keep], {'45-degree line', '(1-M) b: no new issue'}, widthPx, fontSize);
 
 % (e) prices in default
 ax = panel(5, fontSize, b);
 for t = 1:3
-  hl(t) = plot(ax, b, a.qH_D(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, a.qH_D(:, im, iy(t)), '-', 'color', colours(t, :), 'linewidth', 2);
   plot(ax, b, a.qL_D(:, im, iy(t)), '--', 'color', colours(t, :), 'linewidth', 1.5);
 end
-legend(hl(1:3), tfpLabel, 'location', 'northeast');
 xlabel(ax, 'debt in default b (face value)');
 ylabel(ax, 'price per unit of face value');
-title(ax, '(e) Bond price in default: q^H solid, q^L dashed');
+title(ax, '(e) Bond price in default');
 
 % (f) liquidity discount
 ax = panel(6, fontSize, b);
@@ -157,12 +154,27 @@ for t = 1:3
   qH = a.qH_ND(:, im, iy(t));
   discount = 1 - a.qL_ND(:, im, iy(t)) ./ qH;
   discount(~(qH > 0)) = NaN;
-  hl(t) = plot(ax, b, 100 * discount, '-', 'color', colours(t, :), 'linewidth', 2);
+  plot(ax, b, 100 * discount, '-', 'color', colours(t, :), 'linewidth', 2);
 end
-legend(hl(1:3), tfpLabel, 'location', 'northwest');
 xlabel(ax, xNext);
 ylabel(ax, 'liquidity discount 1 - q^L/q^H (%)');
 title(ax, '(f) Liquidity discount in good standing');
+
+% One key for all panels: colour marks the TFP point, line style the holder.
+key = axes('parent', h, 'position', [0.05 0.935 0.9 0.04], 'visible', 'off', ...
+           'xlim', [0 1], 'ylim', [0 1]);
+hold(key, 'on');
+hk = zeros(1, 5);
+for t = 1:3
+  hk(t) = plot(key, NaN, NaN, '-', 'color', colours(t, :), 'linewidth', 2);
+end
+hk(4) = plot(key, NaN, NaN, '-', 'color', [0 0 0], 'linewidth', 2);
+hk(5) = plot(key, NaN, NaN, '--', 'color', [0 0 0], 'linewidth', 1.5);
+legend(hk, [tfpLabel, {'high-valuation holders (q^H)', 'low-valuation holders (q^L)'}], ...
+       'orientation', 'horizontal', 'location', 'north', 'fontsize', fontSize + 1);
+% gnuplot cannot take a line break inside one text, hence two.
+text(0, 0.9, 'median mpr point', 'parent', key, 'fontsize', fontSize + 1);
+text(0, 0.1, sprintf('(mpr = %g)', a.grid_mpr(im)), 'parent', key, 'fontsize', fontSize + 1);
 
 if saving
   if isOctave && strcmp(graphics_toolkit(h), 'gnuplot')
@@ -181,11 +193,45 @@ end
 
 function ax = panel(k, fontSize, b)
 ax = subplot(2, 3, k);
+% Room at the top for the key.
+pos = get(ax, 'position');
+set(ax, 'position', [pos(1), 0.92 * pos(2), pos(3), 0.92 * pos(4)]);
 hold(ax, 'on');
 xlim(ax, [b(1) b(end)]);
 box(ax, 'on');
 grid(ax, 'on');
 set(ax, 'fontsize', fontSize);
+end
+
+function placeLegend(ax, handles, labels, widthPx, fontSize)
+% Octave places 'best' in the north-east corner whatever lies there, so the
+% corner crossed by the fewest drawn points is picked here, with the box
+% size estimated from the text.
+xl = xlim(ax);
+yl = ylim(ax);
+pos = get(ax, 'position');
+halfWidth = (0.65 * fontSize * max(cellfun(@numel, labels)) + 50) / (pos(3) * widthPx);
+halfHeight = 0.06 * numel(labels) + 0.03;
+corners = {'northwest', 0, 1; 'northeast', 1, 1; 'southwest', 0, 0; 'southeast', 1, 0};
+crossings = zeros(1, size(corners, 1));
+lines = findobj(ax, 'type', 'line');
+for k = 1:numel(lines)
+  u = (get(lines(k), 'xdata') - xl(1)) / diff(xl);
+  v = (get(lines(k), 'ydata') - yl(1)) / diff(yl);
+  if numel(u) > 1
+    % Dense points along each segment, so steep jumps count too.
+    dense = linspace(1, numel(u), 20 * numel(u));
+    u = interp1(1:numel(u), u, dense);
+    v = interp1(1:numel(v), v, dense);
+  end
+  visible = u >= 0 & u <= 1 & v >= 0 & v <= 1;
+  for c = 1:size(corners, 1)
+    crossings(c) = crossings(c) + sum(visible & abs(u - corners{c, 2}) < halfWidth & ...
+                                      abs(v - corners{c, 3}) < halfHeight);
+  end
+end
+[~, best] = min(crossings);
+legend(handles, labels, 'location', corners{best, 1});
 end
 
 function v = finiteOrNaN(v)

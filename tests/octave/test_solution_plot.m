@@ -35,7 +35,7 @@ assert(strcmp(graphics_toolkit(), toolkitBefore));
 % Asked for its handle, the function keeps the figure: six panels, each
 % with a title and labelled axes.
 h = plotLiquiditySolution(out, p, [tempname() '.png']);
-panels = findobj(h, 'type', 'axes', '-not', 'tag', 'legend');
+panels = findobj(h, 'type', 'axes', 'visible', 'on', '-not', 'tag', 'legend');
 assert(numel(panels) == 6, '%d panels', numel(panels));
 for k = 1:6
   assert(~isempty(get(get(panels(k), 'title'), 'string')));
