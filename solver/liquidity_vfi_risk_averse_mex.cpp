@@ -136,6 +136,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     if (timer.seconds(&seconds)) return 1;
     if (display) {
         mexPrintf("Program stopped after %d iterations. %g seconds elapsed.\n", iter, seconds);
+        liq_console_flush();
         print_line_flushed(kProgressLine, iter, err_defprob, errQ, err_CVD, err_CVND, seconds);
     }
 

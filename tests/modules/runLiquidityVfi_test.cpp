@@ -339,7 +339,7 @@ TEST(RunLiquidityVfiConsole, MemoryLineRoundsToHundredthsOfGigabytes)
 {
     EXPECT_EQ(MemoryReportGigabytes(size_t{16} << 30), 16.0);
     EXPECT_EQ(MemoryReportGigabytes((size_t{1} << 30) / 3), 0.33);
-    EXPECT_EQ(MemoryReportGigabytes((size_t{1} << 30) / 200), 0.01);  // exactly half a hundredth rounds up
+    EXPECT_EQ(MemoryReportGigabytes(size_t{1} << 27), 0.13);  // 12.5 hundredths: the half rounds away from zero
 }
 
 TEST(RunLiquidityVfiModel, RiskFreePriceWhenDefaultNeverPaysAndNoLiquidityShock)
