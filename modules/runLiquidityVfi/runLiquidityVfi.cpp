@@ -85,13 +85,9 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     Parms parms;
     if (ReadParms(parms, prhs[0])) return failure.set("runLiquidityVfi:ReadParms", "Error reading parameters.\n");
 
-    const int64_t states = static_cast<int64_t>(parms.gridsize_b) * parms.gridsize_tfp * parms.gridsize_mpr;
-    if (states > INT_MAX) {
-        mexPrintf("Error: %lld states (gridsize_b x gridsize_tfp x gridsize_mpr) are more than the solver can hold.\n",
-                  static_cast<long long>(states));
-        return failure.set("runLiquidityVfi:SolveModel", "Error in SolveModel.\n");
-    }
-    const size_t n = static_cast<size_t>(states);
+    // The reader has refused grids whose state count leaves the int32 range.
+    const size_t n = static_cast<size_t>(parms.gridsize_b) * static_cast<size_t>(parms.gridsize_tfp) *
+                     static_cast<size_t>(parms.gridsize_mpr);
 
     // Left uninitialised: the driver fills every buffer before it succeeds.
     std::unique_ptr<double[]> buffers[8];

@@ -75,6 +75,10 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
     Array missing_beta = tiny_struct();
     testmex::remove_field(missing_beta.get(), "beta");
     testmex::remove_field(missing_beta.get(), "r");
+    Array too_many_states = tiny_struct();  // 64 * 64 * 2^20 states: beyond int32
+    fixtures::set_scalar(too_many_states, "gridsize_tfp", 64);
+    fixtures::set_scalar(too_many_states, "gridsize_mpr", 64);
+    fixtures::set_scalar(too_many_states, "gridsize_b", 1 << 20);
 
     struct Case {
         const char* what;
@@ -97,6 +101,9 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
          "Input[2] must be a number.\n", ""},
         {"first missing key wins", 1, {missing_beta.get(), zero.get(), zero.get()}, "runLiquidityVfi:ReadParms",
          "Error reading parameters.\n", "Unable to read parameter beta\n"},
+        {"state count beyond int32, refused before anything is allocated", 1,
+         {too_many_states.get(), zero.get(), zero.get()}, "runLiquidityVfi:ReadParms", "Error reading parameters.\n",
+         "Unable to read parameter gridsize_b: gridsize_b*gridsize_tfp*gridsize_mpr is larger than 2147483647.\n"},
     };
     for (const Case& c : cases) {
         const long before = testmex::live_arrays();
