@@ -1,5 +1,6 @@
 #include "solver/kernels/msd_topdown.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "model/normaldist_mex.h"
@@ -42,13 +43,58 @@ LIQ_DEVICE inline double choice_value(double m, double c, double v)
     return U_SCALING * ::pow(m + c, ONE_MINUS_RRA) + v;
 }
 
-// True when W(m) = U_SCALING * (m + c)^e + v is certainly below bound, so the
-// power need not be taken: with U_SCALING < 0 and a positive base the utility
-// term is never positive, and adding it to v cannot round above v.
-LIQ_DEVICE inline bool value_surely_below(double base, double v, double bound)
-{
-    return U_SCALING < 0.0 && base > 0.0 && v < bound;
-}
+// Upper bounds on W = U_SCALING * x^e + v at consumption x > 0 that need no
+// power, so that choices which cannot win a comparison are skipped. Skipping
+// never changes a result: a choice is skipped only when its value, computed
+// as stated, would certainly fall below the value it has to beat.
+// - With U_SCALING < 0 the utility term is never positive, and adding it to v
+//   cannot round above v.
+// - With rra > 0 (e < 1, e != 0, U_SCALING of the sign of e) and the power p0
+//   known at x0, write x = x0 (1 + d / x0). The Taylor polynomials of
+//   (1 + d / x0)^e of degree 1 and 3 bound it from the side that bounds the
+//   utility from above (the fourth derivative of t^e has the sign of
+//   e (e - 1) (e - 2) (e - 3) everywhere), so u(x) <= u0 + c1 d + min(0,
+//   c2 d^2 + c3 d^3), with u0 = U_SCALING p0 and the Taylor coefficients c.
+//   The margin, 1e-12 relative, covers the rounding of W and of the bound and
+//   the error of pow (a few ulps) many times over.
+struct ValueBound {
+    double x0 = 0.0, u0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+    bool taylor = false;
+
+    LIQ_DEVICE void set(double x, double p)
+    {
+        const double e = ONE_MINUS_RRA;
+        x0 = x;
+        u0 = U_SCALING * p;
+        c1 = u0 * e / x;
+        c2 = c1 * (e - 1.0) / (2.0 * x);
+        c3 = c2 * (e - 2.0) / (3.0 * x);
+        const bool concave = (e < 0.0 && U_SCALING < 0.0) || (e > 0.0 && e < 1.0 && U_SCALING > 0.0);
+        taylor = concave && x > 0.0 && p >= DBL_MIN && std::isfinite(u0) && std::isfinite(c1) &&
+                 std::isfinite(c2) && std::isfinite(c3);
+    }
+
+    // u0 + c1 d + min(0, c2 d^2 + c3 d^3) + v, with the size of its terms.
+    LIQ_DEVICE double taylor_upper(double x, double v, double& size) const
+    {
+        const double d = x - x0;
+        const double first = c1 * d;
+        const double higher = (c2 + c3 * d) * d * d;
+        const double correction = higher < 0.0 ? higher : 0.0;
+        size = ::fabs(u0) + ::fabs(first) + ::fabs(correction) + ::fabs(v);
+        return u0 + first + correction + v;
+    }
+
+    LIQ_DEVICE bool below(double x, double v, double bound) const
+    {
+        if (!(x > 0.0)) return false;
+        if (U_SCALING < 0.0 && v < bound) return true;
+        if (!taylor) return false;
+        double size;
+        const double upper = taylor_upper(x, v, size);
+        return upper + (1e-12 * size + 1e-300) < bound;
+    }
+};
 
 // Untruncated normal mass of the m shock below x.
 LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
@@ -74,25 +120,73 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     const double pay_high_default = (1.0 - PROB_HL) * qH_D[r + ib] + PROB_HL * qL_D[r + ib];
     const double pay_low_default = (1.0 - PROB_LH_D) * qL_D[r + ib] + PROB_LH_D * qH_D[r + ib];
 
-    // Step A: the best admissible choice at the top of the shock range; on
-    // equal values the one with less cash, then the lower index.
+    // Step A: the best admissible choice at the top of the shock range: the
+    // highest value, then less cash, then the lower index. As this is a strict
+    // order on the candidates, the best one does not depend on the order in
+    // which they are evaluated; good candidates are evaluated first so that
+    // the bound at the best so far excludes most of the others.
     int k = -1;
     double best = -INFINITY;
     double c = 0.0;
     double v = 0.0;
-    for (int j = 0; j < nb; ++j) {
-        const double cj = row.cash(j);
-        const double base = MSD_MUB + cj;
-        if (!(base >= C_LB) || row.barred(j)) continue;
-        const double vj = row.continuation(j);
-        if (value_surely_below(base, vj, best)) continue;
-        const double w = choice_value(MSD_MUB, cj, vj);
-        if (w > best || (k >= 0 && w == best && cj < c)) {
+    ValueBound bound;
+    auto admissible_at_top = [&](int j, double& cj) {
+        cj = row.cash(j);
+        return MSD_MUB + cj >= C_LB && !row.barred(j);
+    };
+    auto consider = [&](int j, double cj, double vj) {
+        const double x = MSD_MUB + cj;
+        const double p = ::pow(x, ONE_MINUS_RRA);
+        const double w = U_SCALING * p + vj;
+        if (w > best || (k >= 0 && w == best && (cj < c || (cj == c && j < k)))) {
             best = w;
             k = j;
             c = cj;
             v = vj;
+            bound.set(x, p);
         }
+    };
+    // First the admissible choice nearest below the current debt index (or
+    // above it when there is none). Then, a few times, a walk from the best
+    // so far along the debt grid, up and down while its bound keeps rising,
+    // to the choice where the bound peaks: usually the best one.
+    double cj;
+    int first = -1;
+    for (int j = ib < nb ? ib : nb - 1; j >= 0 && first < 0; --j)
+        if (admissible_at_top(j, cj)) first = j;
+    for (int j = ib + 1; j < nb && first < 0; ++j)
+        if (admissible_at_top(j, cj)) first = j;
+    if (first >= 0) consider(first, cj, row.continuation(first));
+    for (int round = 0; round < 3 && bound.taylor; ++round) {
+        int guess = -1;
+        double highest = best;
+        for (int step = -1; step <= 1; step += 2) {
+            double last = best;
+            for (int j = k + step; j >= 0 && j < nb; j += step) {
+                if (!admissible_at_top(j, cj)) continue;
+                double size;
+                const double upper = bound.taylor_upper(MSD_MUB + cj, row.continuation(j), size);
+                if (!(upper > last)) break;
+                last = upper;
+                if (upper > highest) {
+                    highest = upper;
+                    guess = j;
+                }
+            }
+        }
+        if (guess < 0) break;
+        const int k_before = k;
+        admissible_at_top(guess, cj);
+        consider(guess, cj, row.continuation(guess));
+        if (k == k_before) break;
+    }
+    // All others, skipping the choices that the bound at the best so far
+    // rules out.
+    for (int j = 0; j < nb; ++j) {
+        if (j == k || !admissible_at_top(j, cj)) continue;
+        const double vj = row.continuation(j);
+        if (bound.below(MSD_MUB + cj, vj, best)) continue;
+        consider(j, cj, vj);
     }
     if (!std::isfinite(best)) {
         value = VD;
@@ -131,7 +225,10 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
         // Floor point: the lowest shock at which k still gives consumption C_LB.
         const bool floor_binds = C_LB - c > MSD_MLB;
         const double m_lo = floor_binds ? C_LB - c : MSD_MLB;
-        const double w_lo = choice_value(m_lo, c, v);
+        const double p_lo = ::pow(m_lo + c, ONE_MINUS_RRA);
+        const double w_lo = U_SCALING * p_lo + v;
+        ValueBound bound_lo;
+        bound_lo.set(m_lo + c, p_lo);
 
         // Switch search: the challenger with more cash that overtakes k at the
         // highest shock; on equal switch points the one with less cash.
@@ -145,7 +242,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
             const double cj = row.cash(j);
             if (!(cj > c)) continue;
             const double vj = row.continuation(j);
-            if (value_surely_below(m_lo + cj, vj, w_lo)) continue;
+            if (bound_lo.below(m_lo + cj, vj, w_lo)) continue;
             if (!(choice_value(m_lo, cj, vj) > w_lo)) continue;
             const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
             if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
@@ -204,7 +301,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
                 const double base = m_lo + cj;
                 if (!(base > C_LB)) continue;
                 const double vj = row.continuation(j);
-                if (value_surely_below(base, vj, best)) continue;
+                if (bound_lo.below(base, vj, best)) continue;
                 const double w = choice_value(m_lo, cj, vj);
                 if (w > best || (w == best && cj < c)) {
                     best = w;

@@ -243,6 +243,52 @@ INSTANTIATE_TEST_SUITE_P(
         TopTieCase{"equal_cash_lower_index", 0.5, 0.25, 0.0, 0.537109375}),
     [](const ::testing::TestParamInfo<TopTieCase>& info) { return std::string(info.param.name); });
 
+// With rra = 2 two choices tie at the top exactly when MSD_MUB + c is 0.5 for
+// one and 1 for the other and the first has continuation 1 more. The state's
+// own debt index is evaluated first, so the rows put the choice that must win
+// on either side of it. Without halvings the richer choice, if it is not held
+// at the top, takes over at the midpoint 0.
+struct CurvedTieCase {
+    const char* name;
+    int ib;
+    double y;
+    std::vector<double> qH, cont, qL;
+    double high_top, high_bottom;  // payoffs of the choices held above and below 0
+};
+
+class MsdTopdownCurvedTie : public BorrowerKernelTest, public ::testing::WithParamInterface<CurvedTieCase> {};
+
+TEST_P(MsdTopdownCurvedTie, LessCashThenLowerIndex)
+{
+    const CurvedTieCase& k = GetParam();
+    MAXITERS_BISECT = 0;
+    DebtRow row({0.0, 0.5});
+    GRID_Y_ND[0] = k.y;
+    row.qH_ND = k.qH;
+    row.qL_ND = k.qL;
+    for (int j = 0; j < 2; ++j) row.set_continuation(j, k.cont[static_cast<size_t>(j)]);
+    const Outcome o = solve(row, k.ib, -1e9);
+    EXPECT_NEAR(o.payH, (mass(0.0, MSD_MUB) * k.high_top + mass(MSD_MLB, 0.0) * k.high_bottom) / MSD_MMASS,
+                1e-14 * k.high_bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ties, MsdTopdownCurvedTie,
+    ::testing::Values(
+        // No debt: choice 0 (cash 0.4921875) is evaluated first, choice 1
+        // (cash 0.9921875) ties with it and must not replace it.
+        CurvedTieCase{"less_cash_evaluated_first", 0, 0.4921875, {0.0, 1.0}, {1.0, 0.0}, {0.0, 0.0},
+                      0.091796875, 0.982421875},
+        // Debt 0.5: choice 1 (cash 0.9921875 at price 16) is evaluated first;
+        // choice 0 (cash 0.4921875) ties and replaces it.
+        CurvedTieCase{"less_cash_evaluated_second", 1, 0.5380859375, {0.0, 16.0}, {1.0, 0.0}, {0.0, 0.0},
+                      0.091796875, 14.341796875},
+        // Debt 0.5, both choices at price 0 with the same cash and value:
+        // choice 1 is evaluated first, choice 0 replaces it by its index.
+        CurvedTieCase{"equal_cash_lower_index", 1, 0.5380859375, {0.0, 0.0}, {0.0, 0.0}, {0.5, 0.0},
+                      0.115234375, 0.115234375}),
+    [](const ::testing::TestParamInfo<CurvedTieCase>& info) { return std::string(info.param.name); });
+
 // --- Switch points --------------------------------------------------------
 
 // Without halvings every switch point is the midpoint of its bracket, so all

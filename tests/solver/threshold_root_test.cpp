@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
 
 #include "borrower_kernel_fixture.h"
 #include "solver/kernels/threshold_root.h"
@@ -105,5 +109,55 @@ INSTANTIATE_TEST_SUITE_P(
                       // f(lo) = +0, f(0) = +0: same sign, lo moves.
                       SignedZeroCase{"equal_zeros_move_lo", 0.0, 0.0, 1e-200 * 0.5}),
     [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
+
+// The plain sign-bit bisection, evaluating f at every midpoint.
+double plain_bisection(double lo, double hi, double a, double b, double k)
+{
+    const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
+    int n = 0;
+    do {
+        const double mid = (lo + hi) * 0.5;
+        if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+        ++n;
+    } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
+    return (lo + hi) * 0.5;
+}
+
+// bisect_zero may skip evaluations whose sign it can prove, but its result
+// must be that of the plain bisection to the last bit: for zeros anywhere in
+// or near the bracket, at its ends, for brackets of zero width, flat
+// functions (a close to b) and bisections run down to adjacent doubles.
+TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
+{
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double exponents[] = {-1.0, -4.0, -0.5, -9.0, -1e-3, 0.5};
+    int mismatches = 0;
+    for (int i = 0; i < 30000; ++i) {
+        set_exponent(exponents[i % 6]);
+        MAXITERS_BISECT = i % 7 == 0 ? 16 + i % 50 : 100;
+        ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
+        double a = 0.05 + 2.0 * unit(gen);
+        double b = a + (i % 3 == 0 ? 1e-9 : 0.3) * unit(gen);
+        if (i % 4 == 1) std::swap(a, b);
+        const double lo = -0.006 - 0.01 * unit(gen);
+        const double hi = i % 11 == 0 ? lo : lo + 0.02 * unit(gen);
+        double zero = lo + (hi - lo) * (1.4 * unit(gen) - 0.2);
+        if (i % 13 == 0) zero = lo;
+        if (i % 17 == 0) zero = hi;
+        double k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        if (i % 19 == 0) k = std::nextafter(k, 1.0);
+        const double got = bisect_zero(lo, hi, a, b, k), want = plain_bisection(lo, hi, a, b, k);
+        if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5) {
+            ADD_FAILURE() << "e " << ONE_MINUS_RRA << " a " << a << " b " << b << " lo " << lo << " hi " << hi
+                          << " k " << k << ": " << got << " instead of " << want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 }  // namespace
