@@ -111,7 +111,7 @@ end
 fprintf('\n');
 
 fprintf('Profiles at the median mpr point (mpr = %g) and TFP points low/median/high (output %s)\n', ...
-        s.mpr_level, sprintf('%.4g ', s.y_level));
+        s.mpr_level, strtrim(sprintf('%.4g ', s.y_level)));
 fprintf('Risk-free price (M+(1-M)z)/(M+r): %.6f\n', s.q_riskfree);
 fprintf('qH_ND at zero debt:');
 for t = 1:3
