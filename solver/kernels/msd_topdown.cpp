@@ -90,6 +90,10 @@ struct ValueBound {
         if (!(x > 0.0)) return false;
         if (U_SCALING < 0.0 && v < bound) return true;
         if (!taylor) return false;
+        // The tangent alone (the polynomial of degree 1) usually suffices.
+        const double first = c1 * (x - x0);
+        const double tangent_size = ::fabs(u0) + ::fabs(first) + ::fabs(v);
+        if (u0 + first + v + (1e-12 * tangent_size + 1e-300) < bound) return true;
         double size;
         const double upper = taylor_upper(x, v, size);
         return upper + (1e-12 * size + 1e-300) < bound;
