@@ -13,6 +13,8 @@
 #ifdef __CUDACC__
 #include <cuda_runtime.h>
 #else
+#include <omp.h>
+
 #include "platform/kernel_profile.h"
 #endif
 
@@ -56,16 +58,22 @@ int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
 
 #else
 
-// Dynamic scheduling in small chunks: the work per state of the Bellman step
-// varies by orders of magnitude across the debt grid. A launch of a single
-// chunk runs on the calling thread.
-constexpr int kStatesPerChunk = 16;
+// Dynamic scheduling: the work per state of the Bellman step varies by orders
+// of magnitude across the debt grid. About eight chunks per thread balance it,
+// while chunks of at least 16 states keep the scheduling cost of the cheap
+// kernels small. A launch of a single chunk runs on the calling thread.
+inline int chunk_size(int n)
+{
+    const int chunk = n / (8 * omp_get_max_threads());
+    return chunk > 16 ? chunk : 16;
+}
 
 template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-#pragma omp parallel for schedule(dynamic, kStatesPerChunk) if (n > kStatesPerChunk)
+    const int chunk = chunk_size(n);
+#pragma omp parallel for schedule(dynamic, chunk) if (n > chunk)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }

@@ -10,7 +10,7 @@ LIQ_DEVICE double CENDupdatefun(double m, double c, double v)
     return normpdf(m - MSD_MMEAN, MSD_MSTD) * ::fma(U_SCALING, ::pow(m + c, ONE_MINUS_RRA), v);
 }
 
-LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, double c, double v)
+LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, double c, double v)
 {
     // The 21-point rule on [-1, 1]: the centre node 0 with weight kCentreWeight
     // and the pairs +-kNode[i] with weight kWeight[i], rounded to 16 decimals.
