@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The main job: solves the baseline calibration on the CPU backend in Octave
-# and prints the progress, the result and an economic summary.
+# and prints the progress, the result and an economic summary; writes the
+# figure build/liquidity_solution.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DLIQ_BUILD_TESTS=OFF
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j "$(nproc)" \
+  --target runLiquidityVfi_octave inspectLiquidityGrids_octave inspectLegacyInputs_octave
 cd "$root/build"
 octave-cli --no-gui --norc --quiet --no-window-system \
   --eval "addpath('$root/build/cpu', '$root/examples'); main_job"
