@@ -213,16 +213,27 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     double sum_l = 0.0;
     double thresh;
     double phi_thresh;
+    // The interval [a, m_hi] on which k is held and the bonds are repaid.
+    auto add_repaid = [&](double a, double phi_a) {
+        const double p = phi_hi - phi_a;
+        sum_v += gauss_legendre_CENDupdate(a, m_hi, c, v);
+        sum_h += p * row.payoff_high(k);
+        sum_l += p * row.payoff_low(k);
+    };
+    // Default on [MSD_MLB, x], which ends the sweep with threshold x.
+    auto add_default_below = [&](double x, double phi_x) {
+        const double p = phi_x - phi_mlb;
+        sum_v += VD * p;
+        sum_h += p * pay_high_default;
+        sum_l += p * pay_low_default;
+        thresh = x;
+        phi_thresh = phi_x;
+    };
     for (;;) {
         // Default on all the rest. This test does not depend on the switch
         // search, so it is made before it.
         if (VD >= w_hi) {
-            const double p = phi_hi - phi_mlb;
-            sum_v += VD * p;
-            sum_h += p * pay_high_default;
-            sum_l += p * pay_low_default;
-            thresh = m_hi;
-            phi_thresh = phi_hi;
+            add_default_below(m_hi, phi_hi);
             break;
         }
 
@@ -275,10 +286,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
 
         if (found) {
             const double phi_sw = mass_below(m_sw);
-            const double p = phi_hi - phi_sw;
-            sum_v += gauss_legendre_CENDupdate(m_sw, m_hi, c, v);
-            sum_h += p * row.payoff_high(k);
-            sum_l += p * row.payoff_low(k);
+            add_repaid(m_sw, phi_sw);
             k = k_sw;
             c = c_sw;
             v = v_sw;
@@ -290,10 +298,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
 
         if (floor_binds) {
             const double phi_lo = mass_below(m_lo);
-            const double p = phi_hi - phi_lo;
-            sum_v += gauss_legendre_CENDupdate(m_lo, m_hi, c, v);
-            sum_h += p * row.payoff_high(k);
-            sum_l += p * row.payoff_low(k);
+            add_repaid(m_lo, phi_lo);
 
             // k is infeasible below m_lo: the best choice that beats it there.
             const int k_floor = k;
@@ -321,20 +326,12 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
                 phi_hi = phi_lo;
                 continue;
             }
-            const double p_def = phi_lo - phi_mlb;
-            sum_v += VD * p_def;
-            sum_h += p_def * pay_high_default;
-            sum_l += p_def * pay_low_default;
-            thresh = m_lo;
-            phi_thresh = phi_lo;
+            add_default_below(m_lo, phi_lo);
             break;
         }
 
         // k is held down to MSD_MLB without default.
-        const double p = phi_hi - phi_mlb;
-        sum_v += gauss_legendre_CENDupdate(MSD_MLB, m_hi, c, v);
-        sum_h += p * row.payoff_high(k);
-        sum_l += p * row.payoff_low(k);
+        add_repaid(MSD_MLB, phi_mlb);
         thresh = MSD_MLB;
         phi_thresh = phi_mlb;
         break;
