@@ -32,15 +32,6 @@ const mxArray* parm_value(const mxArray* s, const char* key)
     return v;
 }
 
-// Truncation toward zero; false where the conversion would be undefined.
-bool to_int32(double x, int32_t& out)
-{
-    const double t = std::trunc(x);
-    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
-    out = static_cast<int32_t>(t);
-    return true;
-}
-
 // Sizes `dest` only once the structure is known to hold `count` elements.
 int32_t read_array(std::vector<double>& dest, const mxArray* s, int32_t count, const char* key)
 {
@@ -139,6 +130,14 @@ int32_t build_grids(Parms& p)
 
 }  // namespace
 
+bool TruncateToInt32(double x, int32_t& out)
+{
+    const double t = std::trunc(x);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
+    out = static_cast<int32_t>(t);
+    return true;
+}
+
 int32_t ReadParmScalar(double& dest, const mxArray* s, const char* key)
 {
     const mxArray* v = parm_value(s, key);
@@ -151,7 +150,7 @@ int32_t ReadParmScalar(int32_t& dest, const mxArray* s, const char* key)
 {
     double x = 0;
     if (ReadParmScalar(x, s, key)) return 1;
-    return to_int32(x, dest) ? 0 : unable(key);
+    return TruncateToInt32(x, dest) ? 0 : unable(key);
 }
 
 int32_t CheckGridSize(const char* key, int32_t n)
@@ -188,7 +187,7 @@ int32_t ReadUpdateSchedule(const mxArray* s, int32_t R, std::vector<int32_t>& it
     if (read_array(switch_at, s, R - 1, "UpdateRegimeIter")) return 1;
     iter.assign(switch_at.size(), 0);
     for (size_t i = 0; i < switch_at.size(); ++i)
-        if (!to_int32(switch_at[i], iter[i])) return unable("UpdateRegimeIter");
+        if (!TruncateToInt32(switch_at[i], iter[i])) return unable("UpdateRegimeIter");
 
     return read_array(weight_V, s, R, "UpdateWeightOldV") || read_array(weight_Q, s, R, "UpdateWeightOldQ") ||
            read_array(weight_DefProb, s, R, "UpdateWeightOldDefProb");

@@ -9,6 +9,10 @@
 
 #include "platform/mex_host.h"
 
+// Truncates x toward zero into out; false, leaving out as it was, when that
+// is undefined (NaN, infinite or outside the int32 range).
+bool TruncateToInt32(double x, int32_t& out);
+
 // Reads the first element of key `key` of element 1 of `s`. The value must be
 // a non-empty, real, full double array. An int32 destination takes the value
 // truncated toward zero and refuses NaN, infinities and values outside the

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/parms_common.h"
 #include "platform/mex_host.h"
 #include "solver/liquidity_vfi_risk_averse_mex.h"
 
@@ -29,21 +30,12 @@ struct Failure {
     }
 };
 
-// Truncates toward zero to int32; false when that is undefined (NaN,
-// infinite or out of range).
-bool truncate_to_int32(double v, int* out)
-{
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
 // A device ordinal that cannot be represented selects no device: NaN becomes
 // -1, other values saturate, and the driver refuses them as absent devices.
 int device_ordinal(double v)
 {
-    int ordinal = 0;
-    if (truncate_to_int32(v, &ordinal)) return ordinal;
+    int32_t ordinal = 0;
+    if (TruncateToInt32(v, ordinal)) return ordinal;
     if (v != v) return -1;
     return v > 0 ? INT_MAX : INT_MIN;
 }
@@ -51,8 +43,8 @@ int device_ordinal(double v)
 // Unrepresentable intervals switch display off.
 int display_interval(double v)
 {
-    int interval = 0;
-    return truncate_to_int32(v, &interval) ? interval : 0;
+    int32_t interval = 0;
+    return TruncateToInt32(v, interval) ? interval : 0;
 }
 
 void set_column(mxArray* s, const char* name, const double* values, size_t n)
