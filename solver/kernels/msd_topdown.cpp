@@ -37,10 +37,14 @@ struct DebtRow {
     }
 };
 
+// W of a choice with discounted continuation v from the power
+// p = (m + c)^ONE_MINUS_RRA, where the caller needs the power as well.
+LIQ_DEVICE inline double value_from_power(double p, double v) { return U_SCALING * p + v; }
+
 // W(m) of a choice with cash c and discounted continuation v.
 LIQ_DEVICE inline double choice_value(double m, double c, double v)
 {
-    return U_SCALING * ::pow(m + c, ONE_MINUS_RRA) + v;
+    return value_from_power(::pow(m + c, ONE_MINUS_RRA), v);
 }
 
 // Upper bounds on W = U_SCALING * x^e + v at consumption x > 0 that need no
@@ -141,7 +145,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     auto consider = [&](int j, double cj, double vj) {
         const double x = MSD_MUB + cj;
         const double p = ::pow(x, ONE_MINUS_RRA);
-        const double w = U_SCALING * p + vj;
+        const double w = value_from_power(p, vj);
         if (w > best || (k >= 0 && w == best && (cj < c || (cj == c && j < k)))) {
             best = w;
             k = j;
@@ -241,7 +245,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
         const bool floor_binds = C_LB - c > MSD_MLB;
         const double m_lo = floor_binds ? C_LB - c : MSD_MLB;
         const double p_lo = ::pow(m_lo + c, ONE_MINUS_RRA);
-        const double w_lo = U_SCALING * p_lo + v;
+        const double w_lo = value_from_power(p_lo, v);
         ValueBound bound_lo;
         bound_lo.set(m_lo + c, p_lo);
 

@@ -100,10 +100,7 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
 
 }  // namespace
 
-LIQ_DEVICE double m_root_fun(double m, double a, double b, double k)
-{
-    return ::pow(m + a, ONE_MINUS_RRA) - ::pow(m + b, ONE_MINUS_RRA) + k;
-}
+LIQ_DEVICE double m_root_fun(double m, double a, double b, double k) { return root_terms(m, a, b, k).f; }
 
 LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k)
 {
