@@ -8,9 +8,10 @@
 #include <memory>
 #include <new>
 
+#include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "model/parms_common.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
+#include "platform/mex_parameters.h"
 #include "solver/liquidity_vfi_risk_averse_mex.h"
 
 namespace {
@@ -39,6 +40,9 @@ int device_ordinal(double v)
     if (v != v) return -1;
     return v > 0 ? INT_MAX : INT_MIN;
 }
+
+// A scalar argument: a real, full double array of exactly one element.
+bool is_real_scalar(const mxArray* a) { return !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfElements(a) == 1; }
 
 // Unrepresentable intervals switch display off.
 int display_interval(double v)
@@ -69,13 +73,22 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (nlhs != 1) return failure.set("runLiquidityVfi:nlhs", kUsage);
     if (!mxIsStruct(prhs[0])) return failure.set("runLiquidityVfi:InputNotStruc", "Input[0] must be a structure.\n");
     if (!mxIsDouble(prhs[1])) return failure.set("runLiquidityVfi:InputNotDouble", "Input[1] must be a number.\n");
+    if (!is_real_scalar(prhs[1]))
+        return failure.set("runLiquidityVfi:InputNotScalar", "Input[1] must be a real scalar.\n");
     const int useDevice = device_ordinal(mxGetScalar(prhs[1]));
     if (!mxIsDouble(prhs[2])) return failure.set("runLiquidityVfi:InputNotDouble", "Input[2] must be a number.\n");
+    if (!is_real_scalar(prhs[2]))
+        return failure.set("runLiquidityVfi:InputNotScalar", "Input[2] must be a real scalar.\n");
     const int DisplayInterval = display_interval(mxGetScalar(prhs[2]));
     const bool display = DisplayInterval >= 1;
 
     Parms parms;
-    if (ReadParms(parms, prhs[0])) return failure.set("runLiquidityVfi:ReadParms", "Error reading parameters.\n");
+    {
+        const ParmView view = ViewOfStruct(prhs[0]);
+        WarnUnknownFields("runLiquidityVfi", view, KeyNames(ParameterTable<Parms>()));
+        if (ReadParms(parms, view, GridLimits::Solver))
+            return failure.set("runLiquidityVfi:ReadParms", "Error reading parameters.\n");
+    }
 
     // The reader has refused grids whose state count leaves the int32 range.
     const size_t n = static_cast<size_t>(parms.gridsize_b) * static_cast<size_t>(parms.gridsize_tfp) *
@@ -88,7 +101,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     bool allocated = idx_bchoice != nullptr;
     for (const auto& b : buffers) allocated = allocated && b;
     if (!allocated) {
-        mexPrintf("Error: unable to allocate host memory for the results of %zu states.\n", n);
+        console::print("Error: unable to allocate host memory for the results of %zu states.\n", n);
         return failure.set("runLiquidityVfi:SolveModel", "Error in SolveModel.\n");
     }
     double* CVD = buffers[0].get();
