@@ -66,8 +66,9 @@ function p = baseline_parameters()
 %     reenterprob                 probability of re-entering the market
 %                                 after default [probability per quarter]
 %   Long-term debt
-%     debt_z                      coupon [output per unit of face value,
-%                                 per quarter]
+%     debt_z                      coupon paid on the share of the debt
+%                                 that does not mature [output per unit of
+%                                 face value, per quarter]
 %     debt_m                      share of the debt that matures each
 %                                 quarter [share per quarter]
 %     debt_writedown_reentry      share of the debt written down at
