@@ -1,0 +1,180 @@
+// The extension liquidity_vfi._core: the Python package's way into the one
+// read and the one solve every entry runs. It knows no economics and raises
+// nothing: the package turns its outcomes into the modules' errors and
+// warnings. Each parameter field arrives as its name and either a contiguous
+// float64 array or None for a value the reader cannot take (the package
+// converts numbers, lists and arrays, as the MEX view takes double arrays).
+#include <nanobind/nanobind.h>
+#include <nanobind/ndarray.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/tuple.h>
+#include <nanobind/stl/vector.h>
+#include <omp.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/parameter_table.h"
+#include "platform/console_python.h"
+#include "solver/solve.h"
+
+namespace nb = nanobind;
+
+namespace {
+
+using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
+using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+using Column = nb::ndarray<nb::numpy, double, nb::ndim<1>>;
+
+// The reader's view of the fields; it points into their arrays.
+ParmView view_of(const Fields& fields)
+{
+    ParmView view;
+    view.has_element = true;
+    for (const auto& [name, values] : fields) {
+        ParmField f;
+        f.name = name;
+        f.numeric = values.has_value();
+        if (f.numeric) {
+            f.count = values->shape(0);
+            f.data = f.count > 0 ? values->data() : nullptr;
+        }
+        view.fields.push_back(std::move(f));
+    }
+    return view;
+}
+
+// A numpy column over `values`, which `owner` keeps alive: no copy.
+Column column(const std::vector<double>& values, nb::handle owner)
+{
+    return Column(const_cast<double*>(values.data()), {values.size()}, owner);
+}
+
+// What a solve hands back: the solution and its debt policy as doubles, as
+// the MEX module returns it. One heap record owns every array.
+struct Packed {
+    Solution solution;
+    std::vector<double> idx_bchoice;
+};
+
+nb::dict pack(Packed* record)
+{
+    nb::capsule owner(record, [](void* p) noexcept { delete static_cast<Packed*>(p); });
+    const Solution& s = record->solution;
+    const Parms& parms = s.parms;
+    nb::dict out;
+    out["iter"] = s.iter;
+    out["err_qH_ND"] = s.err_qH_ND;
+    out["err_qL_ND"] = s.err_qL_ND;
+    out["err_qH_D"] = s.err_qH_D;
+    out["err_qL_D"] = s.err_qL_D;
+    out["err_defprob"] = s.err_defprob;
+    out["err_CVD"] = s.err_CVD;
+    out["err_CVND"] = s.err_CVND;
+    const std::pair<const char*, const std::vector<double>*> columns[] = {
+        {"CVD", &s.CVD},           {"CVND", &s.CVND},
+        {"qH_ND", &s.qH_ND},       {"qL_ND", &s.qL_ND},
+        {"qH_D", &s.qH_D},         {"qL_D", &s.qL_D},
+        {"defprob", &s.defprob},   {"defthresh", &s.defthresh},
+        {"idx_bchoice", &record->idx_bchoice},
+        {"prob_y", &parms.P_y},    {"prob_mpr", &parms.P_mpr},
+        {"prob_RN_y_mpr_ynext", &parms.Q_y_mpr_ynext},
+        {"grid_y_nd", &parms.grid_y_nd}, {"grid_y_d", &parms.grid_y_d},
+        {"grid_mpr", &parms.grid_mpr}};
+    for (const auto& [name, values] : columns) out[name] = column(*values, owner);
+    return out;
+}
+
+// The OpenMP thread count of the calling thread for one solve; 0 keeps it.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
+    {
+        if (threads > 0) omp_set_num_threads(threads);
+    }
+    ~ThreadCount() { omp_set_num_threads(saved_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int saved_;
+};
+
+// (identifier, message, result): an empty identifier with the result's
+// fields, or the module's identifier and message with an empty result. The
+// console lines go to `stream` (None: sys.stdout).
+std::tuple<std::string, std::string, nb::dict> solve(const Fields& fields, double device, double display,
+                                                     int threads, nb::handle stream)
+{
+    auto record = std::make_unique<Packed>();
+    std::string failure;
+    SolveOutcome outcome;
+    {
+        const ParmView view = view_of(fields);
+        const console::PythonStream lines(stream.ptr());
+        nb::gil_scoped_release released;
+        const ThreadCount count(threads);
+        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), record->solution, failure);
+    }
+    if (outcome == SolveOutcome::ReadFailed) return {"runLiquidityVfi:ReadParms", "Error reading parameters.", {}};
+    if (outcome == SolveOutcome::SolveFailed)
+        return {"runLiquidityVfi:SolveModel", failure.empty() ? "Error in SolveModel." : failure, {}};
+    const std::vector<int32_t>& idx = record->solution.idx_bchoice;
+    record->idx_bchoice.assign(idx.begin(), idx.end());
+    return {"", "", pack(record.release())};
+}
+
+// The grids and transition matrices of inspectLiquidityGrids after printing
+// the report, or None when the reader has printed why it failed.
+std::optional<nb::dict> inspect_grids(const Fields& fields)
+{
+    auto parms = std::make_unique<Parms>();
+    if (ReadParms(*parms, view_of(fields), GridLimits::Inspection)) return std::nullopt;
+    PrintParms(*parms);
+    Parms* owned = parms.release();
+    nb::capsule owner(owned, [](void* p) noexcept { delete static_cast<Parms*>(p); });
+    nb::dict out;
+    out["grid_mpr"] = column(owned->grid_mpr, owner);
+    out["grid_y_nd"] = column(owned->grid_y_nd, owner);
+    out["P_y"] = column(owned->P_y, owner);
+    out["P_mpr"] = column(owned->P_mpr, owner);
+    out["Q_y_mpr_ynext"] = column(owned->Q_y_mpr_ynext, owner);
+    return out;
+}
+
+std::vector<std::string> parameter_keys()
+{
+    std::vector<std::string> keys;
+    for (const char* key : KeyNames(ParameterTable<Parms>())) keys.emplace_back(key);
+    return keys;
+}
+
+// One warning text per name that is no key, naming the nearest key.
+std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+{
+    ParmView view;
+    view.has_element = true;
+    for (const std::string& name : names) view.fields.push_back({name});
+    std::vector<std::string> texts;
+    for (const UnknownField& f : UnknownFields(view, KeyNames(ParameterTable<Parms>())))
+        texts.push_back(UnknownFieldWarning(f));
+    return texts;
+}
+
+}  // namespace
+
+NB_MODULE(_core, m)
+{
+    m.doc() = "Binding of the liquidity solver; use the functions of the liquidity_vfi package.";
+    m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
+          nb::arg("stream").none());
+    m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
+    m.def("parameter_keys", &parameter_keys);
+    m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
+}

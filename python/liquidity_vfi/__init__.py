@@ -1,0 +1,34 @@
+"""The liquidity solver from Python: solves, grids, files and sweeps on Dask.
+
+The same solver as the MATLAB/Octave modules (``runLiquidityVfi``,
+``inspectLiquidityGrids``), with the same parameter keys, result fields,
+console lines, error identifiers and messages.
+
+Functions
+---------
+solve(params, device=0, display=0)      one solve -> Solution
+inspect_grids(params)                   grids and transition matrices -> Grids
+baseline_parameters()                   the baseline calibration (dict)
+save_solution / load_solution           .npz and MATLAB .mat files
+sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+
+Command line: ``python -m liquidity_vfi --help``.
+"""
+
+from ._baseline import baseline_parameters
+from ._files import load_solution, save_solution
+from ._solver import Grids, LiquidityVfiError, Solution, UnknownParameterWarning, inspect_grids, solve
+from ._sweep import sweep
+
+__all__ = [
+    "Grids",
+    "LiquidityVfiError",
+    "Solution",
+    "UnknownParameterWarning",
+    "baseline_parameters",
+    "inspect_grids",
+    "load_solution",
+    "save_solution",
+    "solve",
+    "sweep",
+]
