@@ -220,6 +220,11 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         raise ValueError(f"threads_per_solve={threads_per_solve} is more than the {cores} cores of this machine")
     workers = min(len(points), cores // threads_per_solve)
     with LocalCluster(
-        n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
+        n_workers=workers,
+        threads_per_worker=1,
+        processes=True,
+        # No dashboard, and the scheduler's HTTP endpoint on a free port.
+        dashboard_address=None,
+        scheduler_kwargs={"dashboard_address": ":0"},
     ) as cluster, Client(cluster) as local:
         return _run(local, points, base, device, threads_per_solve, out_dir, out_format)
