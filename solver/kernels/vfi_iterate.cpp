@@ -11,7 +11,6 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
 {
     const StateIndex st = decompose_state(t);
-    if (!(st.iy < GRIDSIZE_Y && st.impr < GRIDSIZE_MPR && st.ib < GRIDSIZE_B)) return;
     const int s = st.ib + GRIDSIZE_B * (st.impr + GRIDSIZE_MPR * st.iy);
 
     const double vd = ::fma(BETA, CVD[s], GRID_U_YD[st.iy]);
