@@ -77,6 +77,21 @@ TEST(InspectLegacyInputs, RefusesWrongCallsWithoutLeaking)
     }
 }
 
+// Fields of the current form that the older one lacks each warn, with the
+// nearest key of the older form.
+TEST(InspectLegacyInputs, WarnsOfFieldsThatAreNoKeyOfTheOlderForm)
+{
+    testmex::Array s = legacy_struct();
+    set_scalar(s, "r", 0.01);
+    set_scalar(s, "gridsize_mpr", 3);
+    testmex::Call r = testmex::call(mexFunction, 0, {s.get()});
+    ASSERT_FALSE(r.raised);
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings[0].id, "legacyProbe:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter r is ignored; did you mean rH?");
+    EXPECT_EQ(r.warnings[1].text, "Unknown parameter gridsize_mpr is ignored; did you mean gridsize_tfp?");
+}
+
 TEST(InspectLegacyInputs, PrintsTheReportAndSetsNoOutputEvenWhenAskedFor)
 {
     const testmex::Array s = legacy_struct();

@@ -103,6 +103,17 @@ TEST(InspectLiquidityGrids, ReturnsGridsTheSolverWouldRefuse)
     EXPECT_EQ(testmex::rows(mxGetField(out, 0, "Q_y_mpr_ynext")), 300u * 300u);
 }
 
+TEST(InspectLiquidityGrids, WarnsOfUnknownFieldsWithItsOwnIdentifier)
+{
+    testmex::Array s = fixtures::baseline_struct();
+    fixtures::set_scalar(s, "gridsize_mpr_", 4);
+    testmex::Call r = testmex::call(mexFunction, 1, {s.get()});
+    ASSERT_FALSE(r.raised);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].id, "inspectLiquidityGrids:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter gridsize_mpr_ is ignored; did you mean gridsize_mpr?");
+}
+
 TEST(InspectLiquidityGrids, PrintsWhyReadingFailedAndSetsNoOutput)
 {
     struct Case {

@@ -141,6 +141,28 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
     }
 }
 
+// A field that is no key warns once, naming the nearest key, and the solve
+// goes on with the keys that are there; a valid structure warns nothing.
+TEST(RunLiquidityVfiCallChecks, UnknownFieldsWarnWithTheNearestKeyAndTheSolveGoesOn)
+{
+    Array s = tiny_struct();
+    fixtures::set_scalar(s, "maxiters", 0);
+    Array zero = testmex::make_double(0);
+    testmex::Call plain = testmex::call(mexFunction, 1, {s.get(), zero.get(), zero.get()});
+    ASSERT_FALSE(plain.raised) << plain.error_text;
+    EXPECT_TRUE(plain.warnings.empty());
+
+    fixtures::set_scalar(s, "prob_liqshok", 0.1);
+    fixtures::set_scalar(s, "Beta", 0.5);
+    testmex::Call r = testmex::call(mexFunction, 1, {s.get(), zero.get(), zero.get()});
+    ASSERT_FALSE(r.raised) << r.error_text;
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings[0].id, "runLiquidityVfi:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter prob_liqshok is ignored; did you mean prob_liqshock?");
+    EXPECT_EQ(r.warnings[1].text, "Unknown parameter Beta is ignored; did you mean beta?");
+    EXPECT_EQ(field(r, "CVND"), field(plain, "CVND"));
+}
+
 TEST(RunLiquidityVfiCallChecks, DriverFailuresPrintTheirReasonThenRaiseSolveModel)
 {
     Array bad = tiny_struct();
