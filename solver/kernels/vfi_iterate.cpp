@@ -10,8 +10,9 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
                             double* defthresh, const double* CVD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
 {
+    // The launch runs exactly the states 0 <= t < n, so t is the state's index.
     const StateIndex st = decompose_state(t);
-    const int s = st.ib + GRIDSIZE_B * (st.impr + GRIDSIZE_MPR * st.iy);
+    const int s = t;
 
     const double vd = ::fma(BETA, CVD[s], GRID_U_YD[st.iy]);
     double value;
