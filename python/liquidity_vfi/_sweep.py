@@ -193,7 +193,7 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         One row per point, in grid order (index ``point``): the swept keys,
         ``converged`` (final errors within errtolQ and errtolV),
         ``iterations``, ``seconds`` (the solve alone), the seven final errors
-        ``err_*``, ``error`` (None, or ``"identifier: message"`` of a failed
+        ``err_*``, ``error`` (missing, NA, for a solved point, else ``"identifier: message"`` of the failed
         solve, whose other entries are NaN), ``console`` (the solver's lines
         of that solve) and ``file``.
 
