@@ -90,6 +90,11 @@ class Solution:
     grid_y_d: np.ndarray
     grid_mpr: np.ndarray
 
+    def __repr__(self):
+        nb, nmpr, ny = self.grid_sizes
+        return (f"Solution(iter={self.iter}, nb={nb}, nmpr={nmpr}, ny={ny}, "
+                f"err_defprob={self.err_defprob:g}, err_CVD={self.err_CVD:g}, err_CVND={self.err_CVND:g})")
+
     @property
     def grid_sizes(self):
         """(nb, nmpr, ny): debt, mpr and TFP grid points."""

@@ -89,6 +89,7 @@ def test_the_default_cluster_starts_on_this_machine_and_warns_of_unknown_keys(tm
 
 
 def test_threads_per_solve_times_worker_threads_stays_within_the_cores(client):
+    client.wait_for_workers(2)  # a worker killed before may still be restarting
     with pytest.raises(ValueError, match="more than its"):
         lv.sweep(small(), {"beta": [0.95]}, client=client, threads_per_solve=available_cores())
     with pytest.raises(ValueError, match="more than the"):
