@@ -10,6 +10,7 @@ shared). Cluster start-up is not timed.
 """
 
 import argparse
+import logging
 import time
 
 import numpy as np
@@ -34,7 +35,7 @@ def main():
     points = len(grid["beta"]) * 2
     print(f"{points} solves of {np.prod(args.grid)} states ({' x '.join(map(str, args.grid))}) on {cores} cores")
 
-    local = dict(threads_per_worker=1, processes=True, dashboard_address=None,
+    local = dict(threads_per_worker=1, processes=True, dashboard_address=None, silence_logs=logging.CRITICAL,
                  scheduler_kwargs={"dashboard_address": ":0"})
     layouts = [("(a) 1 worker x 1 solve x %d threads" % cores, 1, cores),
                ("(b) %d workers x 1 thread" % cores, cores, 1)]

@@ -63,9 +63,10 @@ struct Packed {
     std::vector<double> idx_bchoice;
 };
 
-nb::dict pack(Packed* record)
+nb::dict pack(std::unique_ptr<Packed> owned)
 {
-    nb::capsule owner(record, [](void* p) noexcept { delete static_cast<Packed*>(p); });
+    const nb::capsule owner(owned.get(), [](void* p) noexcept { delete static_cast<Packed*>(p); });
+    const Packed* record = owned.release();
     const Solution& s = record->solution;
     const Parms& parms = s.parms;
     nb::dict out;
@@ -127,7 +128,7 @@ std::tuple<std::string, std::string, nb::dict> solve(const Fields& fields, doubl
         return {"runLiquidityVfi:SolveModel", failure.empty() ? "Error in SolveModel." : failure, {}};
     const std::vector<int32_t>& idx = record->solution.idx_bchoice;
     record->idx_bchoice.assign(idx.begin(), idx.end());
-    return {"", "", pack(record.release())};
+    return {"", "", pack(std::move(record))};
 }
 
 // The grids and transition matrices of inspectLiquidityGrids after printing
@@ -137,8 +138,8 @@ std::optional<nb::dict> inspect_grids(const Fields& fields)
     auto parms = std::make_unique<Parms>();
     if (ReadParms(*parms, view_of(fields), GridLimits::Inspection)) return std::nullopt;
     PrintParms(*parms);
-    Parms* owned = parms.release();
-    nb::capsule owner(owned, [](void* p) noexcept { delete static_cast<Parms*>(p); });
+    const nb::capsule owner(parms.get(), [](void* p) noexcept { delete static_cast<Parms*>(p); });
+    const Parms* owned = parms.release();
     nb::dict out;
     out["grid_mpr"] = column(owned->grid_mpr, owner);
     out["grid_y_nd"] = column(owned->grid_y_nd, owner);

@@ -174,8 +174,7 @@ def _values(value):
 def parameter_fields(params, module):
     """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
 
-    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping, and warns
-    once per key that is no parameter key.
+    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping.
     """
     if not isinstance(params, Mapping):
         message = "Input[0] must be a structure." if module == "runLiquidityVfi" else "Input must be a structure."

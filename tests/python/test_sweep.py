@@ -13,7 +13,7 @@ import pytest
 from distributed import Client, LocalCluster
 
 import liquidity_vfi as lv
-from liquidity_vfi._sweep import ERROR_FIELDS, available_cores
+from liquidity_vfi._sweep import ERROR_FIELDS, available_cores, solve_point
 from conftest import assert_same_bits, small
 
 
@@ -100,3 +100,10 @@ def test_threads_per_solve_times_worker_threads_stays_within_the_cores(client):
 def test_malformed_sweeps_are_refused_before_they_start(grid, threads):
     with pytest.raises(ValueError):
         lv.sweep(small(), grid, threads_per_solve=threads)
+
+
+def test_a_solution_that_cannot_be_written_is_a_row_that_says_why(tmp_path):
+    (tmp_path / "taken").write_text("a file, not a folder")
+    row = solve_point(small(maxiters=0), 0, 1, str(tmp_path / "taken" / "point_0000.npz"))
+    assert row["error"].startswith(("FileExistsError", "NotADirectoryError")), row["error"]
+    assert not row["converged"] and math.isnan(row["iterations"])
