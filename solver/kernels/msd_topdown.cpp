@@ -107,11 +107,19 @@ struct ValueBound {
 // Untruncated normal mass of the m shock below x.
 LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
 
-}  // namespace
+// The recorder of the Bellman step: the sweep's calls to it compile to nothing.
+struct NoRecord {
+    LIQ_DEVICE void repaid(int, double, double, double, double) {}
+};
 
-LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
-                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+// The sweep, telling `record` of each interval [lo, hi] of the shock range on
+// which choice k is held and the bonds are repaid, with its normal mass and
+// the cash of k: record.repaid(k, lo, hi, mass, cash), from the top down.
+template <class Recorder>
+LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_prob, double& def_thresh, int iy,
+                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                      const double* qH_D, const double* qL_D, const double* CVND, const double* defprob,
+                      Recorder& record)
 {
     const int nb = GRIDSIZE_B;
     const int r = (iy * GRIDSIZE_MPR + impr) * nb;
@@ -220,6 +228,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     // The interval [a, m_hi] on which k is held and the bonds are repaid.
     auto add_repaid = [&](double a, double phi_a) {
         const double p = phi_hi - phi_a;
+        record.repaid(k, a, m_hi, p, c);
         sum_v += gauss_legendre_CENDupdate(a, m_hi, c, v);
         sum_h += p * row.payoff_high(k);
         sum_l += p * row.payoff_low(k);
@@ -280,6 +289,7 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
             const double phi_d = mass_below(m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;
+            record.repaid(k, m_d, m_hi, p_r, c);
             sum_v += gauss_legendre_CENDupdate(m_d, m_hi, c, v) + VD * p_d;
             sum_h += p_d * pay_high_default + p_r * row.payoff_high(k);
             sum_l += p_d * pay_low_default + p_r * row.payoff_low(k);
@@ -346,4 +356,26 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     payL = max0(sum_l - HOLDING_COST) / MSD_MMASS;
     def_prob = (phi_thresh - phi_mlb) / MSD_MMASS;
     def_thresh = thresh;
+}
+
+}  // namespace
+
+LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
+                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+{
+    NoRecord none;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob, none);
+}
+
+LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
+                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                                      const double* qH_D, const double* qL_D, const double* CVND,
+                                      const double* defprob)
+{
+    double value;
+    double payH;
+    double payL;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          record);
 }

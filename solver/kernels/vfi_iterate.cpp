@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solver/device_constants.h"
+#include "solver/kernels/default_value.h"
 #include "solver/kernels/msd_topdown.h"
 #include "solver/kernels/state_index.h"
 
@@ -14,7 +15,7 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
     if (!(st.iy < GRIDSIZE_Y && st.impr < GRIDSIZE_MPR && st.ib < GRIDSIZE_B)) return;
     const int s = st.ib + GRIDSIZE_B * (st.impr + GRIDSIZE_MPR * st.iy);
 
-    const double vd = ::fma(BETA, CVD[s], GRID_U_YD[st.iy]);
+    const double vd = default_value(st.iy, CVD[s]);
     double value;
     double pay_high;
     double pay_low;
