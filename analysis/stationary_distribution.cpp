@@ -7,6 +7,7 @@
 #include "analysis/stationary_distribution.h"
 
 #include <Eigen/Dense>
+#include <Eigen/SparseLU>
 
 #include <algorithm>
 #include <cmath>
@@ -284,6 +285,77 @@ void step(const Chain& c, const Eigen::Map<const Eigen::Matrix<double, Eigen::Dy
     y.swap(work);
 }
 
+// A chain whose iteration would take too long (a nearly decomposable one)
+// is solved directly while its matrix is small: x (I - P) = 0 on the closed
+// class with one equation replaced by sum(x) = 1, by sparse LU.
+constexpr double kDirectMaxEntries = 4e6;
+
+int64_t class_entries(const Chain& c, const std::vector<char>& recurrent)
+{
+    int64_t entries = 0;
+    for (int64_t v = 0; v < 2 * c.n; ++v) {
+        if (!recurrent[static_cast<size_t>(v)]) continue;
+        const int64_t e = (v % c.n) / c.nb;
+        entries += (c.begin[static_cast<size_t>(v + 1)] - c.begin[static_cast<size_t>(v)]) *
+                   static_cast<int64_t>(c.y_next[static_cast<size_t>(e / c.nmpr)].size() *
+                                        c.mpr_next[static_cast<size_t>(e % c.nmpr)].size());
+    }
+    return entries;
+}
+
+int solve_directly(const Chain& c, const Parms& parms, const std::vector<char>& recurrent, std::vector<double>& x)
+{
+    const int64_t N = 2 * c.n;
+    std::vector<int> at(static_cast<size_t>(N), -1);
+    int m = 0;
+    for (int64_t v = 0; v < N; ++v)
+        if (recurrent[static_cast<size_t>(v)]) at[static_cast<size_t>(v)] = m++;
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(static_cast<size_t>(class_entries(c, recurrent)) + 2 * static_cast<size_t>(m));
+    for (int64_t v = 0; v < N; ++v) {
+        const int i = at[static_cast<size_t>(v)];
+        if (i < 0) continue;
+        if (i != m - 1) entries.emplace_back(i, i, 1.0);
+        entries.emplace_back(m - 1, i, 1.0);
+        const int64_t e = (v % c.n) / c.nb;
+        const int iy = static_cast<int>(e / c.nmpr);
+        const int impr = static_cast<int>(e % c.nmpr);
+        for (int64_t k = c.begin[static_cast<size_t>(v)]; k < c.begin[static_cast<size_t>(v + 1)]; ++k) {
+            const Move& mv = c.moves[static_cast<size_t>(k)];
+            const int64_t stay = mv.to - c.nb * e;  // the target's node at exogenous point 0
+            for (int y : c.y_next[static_cast<size_t>(iy)])
+                for (int xm : c.mpr_next[static_cast<size_t>(impr)]) {
+                    const int j = at[static_cast<size_t>(stay + c.nb * (xm + c.nmpr * y))];
+                    if (j == m - 1) continue;
+                    entries.emplace_back(j, i, -mv.p * parms.P_y[static_cast<size_t>(iy * c.ny + y)] *
+                                                   parms.P_mpr[static_cast<size_t>(impr * c.nmpr + xm)]);
+                }
+        }
+    }
+    Eigen::SparseMatrix<double> A(m, m);
+    A.setFromTriplets(entries.begin(), entries.end());
+    Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+    lu.compute(A);
+    if (lu.info() != Eigen::Success) {
+        console::print("Error: the sparse LU factorisation of the chain failed: %s\n", lu.lastErrorMessage().c_str());
+        return 1;
+    }
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(m);
+    b(m - 1) = 1.0;
+    const Eigen::VectorXd solution = lu.solve(b);
+    std::fill(x.begin(), x.end(), 0.0);
+    double total = 0.0;
+    for (int64_t v = 0; v < N; ++v) {
+        const int i = at[static_cast<size_t>(v)];
+        if (i < 0) continue;
+        // Rounding can leave a probability of order 1e-17 below 0.
+        x[static_cast<size_t>(v)] = std::max(0.0, solution(i));
+        total += x[static_cast<size_t>(v)];
+    }
+    for (double& xv : x) xv /= total;
+    return 0;
+}
+
 int compute(const Parms& parms, const Partition& part, StationaryDistribution& dist)
 {
     Chain c;
@@ -340,16 +412,29 @@ int compute(const Parms& parms, const Partition& part, StationaryDistribution& d
             bound = *std::max_element(changes, changes + kWindow + 1) * rate / (1.0 - rate);
             if (bound <= kStationaryTolerance) break;
         }
+        // Stop early when the iteration is not going to arrive in time.
+        if (it >= 200 && !(it + std::log(kStationaryTolerance / bound) / std::log(rate) <= kStationaryMaxIterations))
+            break;
+    }
+    bool direct = false;
+    if (!(bound <= kStationaryTolerance) && class_entries(c, recurrent) <= kDirectMaxEntries) {
+        if (solve_directly(c, parms, recurrent, x)) return 1;
+        // Its error: the L1 change of one more step.
+        step(c, Py, Px, x, y, work);
+        bound = 0.0;
+        for (size_t v = 0; v < N; ++v) bound += std::fabs(y[v] - x[v]);
+        direct = true;
     }
     if (!(bound <= kStationaryTolerance)) {
         console::print("Error: the stationary distribution was not found to %g after %d iterations (estimated error "
-                       "%g, contraction %g per iteration).\n",
+                       "%g, contraction %g per iteration); the chain is too large to solve directly.\n",
                        kStationaryTolerance, it, bound, rate);
         return 1;
     }
     dist.good.assign(x.begin(), x.begin() + c.n);
     dist.in_default.assign(x.begin() + c.n, x.end());
     dist.iterations = it;
+    dist.direct = direct;
     dist.error_bound = bound;
     dist.rate = rate;
     dist.recurrent_states = members;

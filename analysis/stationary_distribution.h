@@ -17,7 +17,8 @@ struct StationaryDistribution {
     // Probability of each state in good standing and in default, in the
     // solver's state order; together they sum to 1.
     std::vector<double> good, in_default;
-    int iterations = 0;
+    int iterations = 0;         // iterations of the chain
+    bool direct = false;        // found by sparse LU after the iteration was too slow
     double error_bound = 0;     // estimated L1 distance from the exact distribution
     double rate = 0;            // estimated contraction of the L1 change per iteration
     long recurrent_states = 0;  // size of the one closed class of the chain
@@ -25,9 +26,10 @@ struct StationaryDistribution {
 };
 
 // The tolerance on the estimated L1 error of the result, and the most
-// iterations allowed to reach it.
+// iterations of the chain allowed to reach it. A chain that needs more is
+// solved directly (sparse LU) when it is small enough.
 constexpr double kStationaryTolerance = 1e-12;
-constexpr int kStationaryMaxIterations = 200000;
+constexpr int kStationaryMaxIterations = 100000;
 
 enum class StationaryOutcome { Found, NotUnique, Failed };
 

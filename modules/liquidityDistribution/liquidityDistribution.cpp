@@ -16,8 +16,8 @@ namespace {
 const char* const kModule = "liquidityDistribution";
 const char* const kUsage = "Correct format: dist = liquidityDistribution(parm_struc, out)\n";
 
-const char* kFields[] = {"good", "in_default", "iterations", "error_estimate", "tolerance", "recurrent_states",
-                         "period"};
+const char* kFields[] = {"good", "in_default", "method", "iterations", "error_estimate", "tolerance",
+                         "recurrent_states", "period"};
 
 void set_scalar(mxArray* s, const char* name, double value)
 {
@@ -52,6 +52,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     mxArray* in_default = CreateStateArray(parms);
     std::copy(dist.in_default.begin(), dist.in_default.end(), mxGetPr(in_default));
     mxSetField(out, 0, "in_default", in_default);
+    mxSetField(out, 0, "method", mxCreateString(dist.direct ? "sparse LU" : "iteration"));
     set_scalar(out, "iterations", dist.iterations);
     set_scalar(out, "error_estimate", dist.error_bound);
     set_scalar(out, "tolerance", kStationaryTolerance);
