@@ -370,8 +370,18 @@ int compute(const Parms& parms, const Partition& part, StationaryDistribution& d
 
     const size_t N = static_cast<size_t>(2 * c.n);
     const long members = std::count(recurrent.begin(), recurrent.end(), 1);
+    // The start puts uneven weights on the closed class, so that every slow
+    // mode of the chain shows in the changes (from an even start, a mode
+    // that is odd in some symmetry of the model would not, and the estimate
+    // below would miss it).
     std::vector<double> x(N, 0.0), y(N, 0.0), work(N, 0.0);
-    for (size_t v = 0; v < N; ++v) x[v] = recurrent[v] ? 1.0 / static_cast<double>(members) : 0.0;
+    double start = 0.0;
+    for (size_t v = 0; v < N; ++v) {
+        const double golden = 0.6180339887498949 * static_cast<double>(v);
+        x[v] = recurrent[v] ? 0.5 + (golden - std::floor(golden)) : 0.0;
+        start += x[v];
+    }
+    for (double& xv : x) xv /= start;
 
     // A periodic class does not converge under P itself; (I + P) / 2 has the
     // same stationary distribution and is aperiodic.

@@ -10,7 +10,7 @@
 %
 %   The chain is checked to have exactly one closed class of states (its
 %   stationary distribution is then unique); the distribution is found by
-%   iterating the chain from the uniform distribution on that class until
+%   iterating the chain from an uneven distribution on that class until
 %   the estimated L1 distance from the limit is at most 1e-12. A chain that
 %   would need more than 100,000 iterations (one that is nearly
 %   decomposable) is solved directly by sparse LU instead, when its matrix
