@@ -179,7 +179,7 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     const PathModel model{d.offsets.get(), d.intervals.get(), P_y.get(),       P_mpr.get(),
                           d.qH_ND.get(),   d.qL_ND.get(),     y_default.get(), c_def.get()};
     const PathStart start{start_iy.get(), start_impr.get(), start_ib.get(), start_default.get()};
-    const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods, o.paths};
+    const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods};
     const PathRecord out = rec.pointers();
     if (device::launch("simulate_path", o.paths,
                        [=] LIQ_LAMBDA(int p) { simulate_path(p, model, start, draws, out); }) ||

@@ -112,14 +112,15 @@ struct NoRecord {
     LIQ_DEVICE void repaid(int, double, double, double, double) {}
 };
 
-// The sweep, telling `record` of each interval [lo, hi] of the shock range on
-// which choice k is held and the bonds are repaid, with its normal mass and
-// the cash of k: record.repaid(k, lo, hi, mass, cash), from the top down.
+// The sweep, stopped after max_passes passes, telling `record` of each
+// interval [lo, hi] of the shock range on which choice k is held and the
+// bonds are repaid, with its normal mass and the cash of k:
+// record.repaid(k, lo, hi, mass, cash), from the top down.
 template <class Recorder>
 LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_prob, double& def_thresh, int iy,
                       int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
                       const double* qH_D, const double* qL_D, const double* CVND, const double* defprob,
-                      Recorder& record)
+                      int max_passes, Recorder& record)
 {
     const int nb = GRIDSIZE_B;
     const int r = (iy * GRIDSIZE_MPR + impr) * nb;
@@ -242,7 +243,14 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         thresh = x;
         phi_thresh = phi_x;
     };
-    for (;;) {
+    for (int pass = 0;; ++pass) {
+        // NaN in all five results turns the solve's errors into NaN, so it
+        // can never report convergence.
+        if (pass == max_passes) {
+            value = payH = payL = def_prob = def_thresh = NAN;
+            return;
+        }
+
         // Default on all the rest. This test does not depend on the switch
         // search, so it is made before it.
         if (VD >= w_hi) {
@@ -360,12 +368,25 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
 
 }  // namespace
 
+LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
+                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
+                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
+                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+{
+    NoRecord none;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          max_passes, none);
+}
+
 LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
                             int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
 {
-    NoRecord none;
-    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob, none);
+    // Every pass moves to a choice with more cash, so in exact arithmetic at
+    // most GRIDSIZE_B passes happen; the cap only guards against rounding
+    // breaking that argument.
+    msd_topdown_limited(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                        defprob, 2 * GRIDSIZE_B + 2);
 }
 
 LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
@@ -377,5 +398,5 @@ LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_pro
     double payH;
     double payL;
     sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
-          record);
+          2 * GRIDSIZE_B + 2, record);
 }

@@ -9,7 +9,6 @@ LIQ_DEVICE void policy_partition(int t, int32_t* counts, RepaidInterval* interva
                                  const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
                                  const double* defprob)
 {
-    if (t >= state_count()) return;
     const StateIndex st = decompose_state(t);
     PartitionRecorder record;
     if (offsets) {

@@ -55,7 +55,6 @@ LIQ_DEVICE double truncated_m_shock(double u)
 LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart& start, const PathDraws& draws,
                               const PathRecord& out)
 {
-    if (path >= draws.paths) return;
     const int ny = GRIDSIZE_Y;
     const int nmpr = GRIDSIZE_MPR;
     const int nb = GRIDSIZE_B;

@@ -36,7 +36,6 @@ struct PathDraws {
     int64_t first_path;
     int burn_in;
     int periods;
-    int paths;
 };
 
 // Periods x paths arrays, period fastest (column-major, one column per path).
