@@ -16,8 +16,10 @@
 %   path, 0, 0), burn-in periods counted from 0 and paths from
 %   first_path - 1; its four outputs move TFP, move the mpr, give m (by
 %   inversion of the truncated normal) and decide re-entry. A path thus
-%   depends on neither the number of threads, the device nor the other
-%   paths, and any path can be regenerated alone through first_path.
+%   depends neither on the number of threads nor on the other paths, and
+%   any path can be regenerated alone through first_path; the GPU build
+%   draws the same random numbers (its math library may differ from the
+%   CPU's in the last bit).
 %
 %   OPTS fields (each optional):
 %     periods          recorded periods per path, a positive integer
