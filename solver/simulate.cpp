@@ -118,29 +118,30 @@ struct DeviceRecord {
     device::Array<double> iy, impr, ib, ib_next, output, m, debt, consumption, qH, qL, spread_bp;
     device::Array<uint8_t> in_default, default_event, reentry_event;
 
+    // f(device array, the field of `r`, its name) for every field.
     template <class F>
-    void each(F f)
+    void each(const PathRecord& r, F f)
     {
-        f(iy, "iy");
-        f(impr, "impr");
-        f(ib, "ib");
-        f(ib_next, "ib_next");
-        f(output, "output");
-        f(m, "m");
-        f(debt, "debt");
-        f(consumption, "consumption");
-        f(qH, "qH");
-        f(qL, "qL");
-        f(spread_bp, "spread_bp");
-        f(in_default, "in_default");
-        f(default_event, "default_event");
-        f(reentry_event, "reentry_event");
+        f(iy, r.iy, "iy");
+        f(impr, r.impr, "impr");
+        f(ib, r.ib, "ib");
+        f(ib_next, r.ib_next, "ib_next");
+        f(output, r.output, "output");
+        f(m, r.m, "m");
+        f(debt, r.debt, "debt");
+        f(consumption, r.consumption, "consumption");
+        f(qH, r.qH, "qH");
+        f(qL, r.qL, "qL");
+        f(spread_bp, r.spread_bp, "spread_bp");
+        f(in_default, r.in_default, "in_default");
+        f(default_event, r.default_event, "default_event");
+        f(reentry_event, r.reentry_event, "reentry_event");
     }
     PathRecord pointers()
     {
-        return PathRecord{iy.get(),          impr.get(),       ib.get(),          ib_next.get(),   output.get(),
-                          m.get(),           debt.get(),       consumption.get(), qH.get(),        qL.get(),
-                          spread_bp.get(),   in_default.get(), default_event.get(), reentry_event.get()};
+        return PathRecord{iy.get(),        impr.get(),       ib.get(),          ib_next.get(),  output.get(),
+                          m.get(),         debt.get(),       consumption.get(), qH.get(),       qL.get(),
+                          spread_bp.get(), in_default.get(), default_event.get(), reentry_event.get()};
     }
 };
 
@@ -173,7 +174,7 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     const size_t count = static_cast<size_t>(o.periods) * paths;
     DeviceRecord rec;
     int failed = 0;
-    rec.each([&](auto& a, const char* what) { failed = failed || a.allocate(count, what); });
+    rec.each(host, [&](auto& a, auto*, const char* what) { failed = failed || a.allocate(count, what); });
     if (failed) return 1;
 
     const PathModel model{d.offsets.get(), d.intervals.get(), P_y.get(),       P_mpr.get(),
@@ -186,24 +187,9 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
         device::synchronize("simulate_path"))
         return 1;
 
-    const PathRecord dst = host;
-    auto copy = [&](const auto& a, auto* to, const char* what) {
+    rec.each(host, [&](const auto& a, auto* to, const char* what) {
         failed = failed || device::copy_to_host(to, a.get(), count * sizeof(*to), what);
-    };
-    copy(rec.iy, dst.iy, "iy");
-    copy(rec.impr, dst.impr, "impr");
-    copy(rec.ib, dst.ib, "ib");
-    copy(rec.ib_next, dst.ib_next, "ib_next");
-    copy(rec.output, dst.output, "output");
-    copy(rec.m, dst.m, "m");
-    copy(rec.debt, dst.debt, "debt");
-    copy(rec.consumption, dst.consumption, "consumption");
-    copy(rec.qH, dst.qH, "qH");
-    copy(rec.qL, dst.qL, "qL");
-    copy(rec.spread_bp, dst.spread_bp, "spread_bp");
-    copy(rec.in_default, dst.in_default, "in_default");
-    copy(rec.default_event, dst.default_event, "default_event");
-    copy(rec.reentry_event, dst.reentry_event, "reentry_event");
+    });
     return failed;
 }
 

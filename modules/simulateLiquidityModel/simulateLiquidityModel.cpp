@@ -24,13 +24,14 @@ const std::vector<const char*> kOptions = {"periods",    "paths",        "burn_i
 const char* kFields[] = {"iy", "impr", "ib", "output", "m", "in_default", "default_event", "reentry_event",
                          "ib_next", "debt", "consumption", "qH", "qL", "spread_bp"};
 
-// At most this many periods are recorded in one call (all paths together).
+// At most this many periods are recorded in one call (all paths together):
+// 9 GB of output.
 constexpr double kMaxRecordedPeriods = 1e8;
 
-int bad_option(Failure& failure, const char* format, const char* name, double limit = 0)
+int bad_option(Failure& failure, const char* format, const char* name)
 {
     char text[256];
-    std::snprintf(text, sizeof text, format, name, limit);
+    std::snprintf(text, sizeof text, format, name);
     return failure.set(kModule, "BadOption", text);
 }
 
@@ -123,11 +124,9 @@ int read_options(const mxArray* opts, const Parms& parms, PathOptions& o, int& d
         integer_option(opts, "device", 0, INT32_MAX, 0, dev, failure))
         return 1;
     if (periods + burn_in > INT32_MAX)
-        return bad_option(failure, "Options periods and burn_in (%s) must add up to at most %.0f.\n", "together",
-                          INT32_MAX);
+        return failure.set(kModule, "BadOption", "Options periods and burn_in must add up to at most 2^31 - 1.\n");
     if (periods * paths > kMaxRecordedPeriods)
-        return bad_option(failure, "Options periods and paths (%s) may record at most %.0f periods in one call.\n",
-                          "their product", kMaxRecordedPeriods);
+        return failure.set(kModule, "BadOption", "Options periods and paths may record at most 1e8 periods in one call.\n");
     o.periods = static_cast<int>(periods);
     o.paths = static_cast<int>(paths);
     o.burn_in = static_cast<int>(burn_in);

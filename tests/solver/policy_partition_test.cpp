@@ -12,16 +12,16 @@ namespace {
 
 using namespace borrower_test;
 
-struct Partition1 {
+struct StatePartition {
     std::vector<RepaidInterval> intervals;
     double def_prob, def_thresh;
 };
 
-Partition1 partition_of(const DebtRow& row, int ib, double VD)
+StatePartition partition_of(const DebtRow& row, int ib, double VD)
 {
     row.install();
     PartitionRecorder count;
-    Partition1 p{};
+    StatePartition p{};
     msd_topdown_partition(count, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(), row.qL_ND.data(),
                           row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
     p.intervals.resize(static_cast<size_t>(count.count));
@@ -78,7 +78,7 @@ TEST_P(PolicyPartition, TilesTheRangeAboveTheThresholdAsTheSweepFindsIt)
                                        std::pow(k.crossing[j] + k.cash[j + 1], ONE_MINUS_RRA));
     for (size_t j = 0; j < v.size(); ++j) row.set_continuation(static_cast<int>(j), v[j]);
 
-    const Partition1 p = partition_of(row, 0, k.VD);
+    const StatePartition p = partition_of(row, 0, k.VD);
     const Outcome o = solve(row, 0, k.VD);
     // The same sweep: the Bellman step's default probability and threshold.
     EXPECT_EQ(p.def_prob, o.def_prob);
