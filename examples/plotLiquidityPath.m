@@ -49,7 +49,8 @@ for k = 1:3
   if isempty(lo)
     lo = 0; hi = 1;
   end
-  pad = 0.05 * max(hi - lo, eps(hi));
+  % A series that stays flat still gets a visible range.
+  pad = 0.05 * max(hi - lo, 1e-3 * max(1, abs(hi)));
   range = [lo - pad, hi + pad];
   shadeSpells(ax, spell, range);
   plot(ax, t, v, '-', 'color', [0.00 0.35 0.80], 'linewidth', 1.5);
