@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the CPU benchmark: the baseline and the large calibration,
-# on one thread and on all cores.
+# Builds and runs the CPU benchmarks: the solve of the baseline and of the
+# large calibration on one thread and on all cores; then, on two cores, the
+# baseline's exact policy, stationary distribution and 1,000 paths of 1,000
+# periods.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" -DLIQ_BUILD_BENCH=ON >/dev/null
@@ -10,3 +12,4 @@ for calibration in baseline large; do
     echo
   done
 done
+OMP_NUM_THREADS=2 taskset -c 0,1 "$root/build/bench/simulation_benchmark"

@@ -41,31 +41,10 @@ function h = plotLiquiditySolution(out, p, file)
 
 a = liquiditySolutionArrays(out, p);
 saving = nargin >= 3 && ~isempty(file);
-isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 
 widthPx = 1400;
 heightPx = 900;
-dpi = 100;
-figArgs = {'color', 'w', 'position', [40 40 widthPx heightPx], ...
-           'paperunits', 'inches', ...
-           'paperposition', [0 0 widthPx heightPx] / dpi};
-if saving
-  figArgs = [figArgs, {'visible', 'off'}];
-end
-if isOctave
-  % Without a display only gnuplot can render; keep the user's toolkit
-  % whenever it is usable.
-  kit = graphics_toolkit();
-  if ~any(strcmp(available_graphics_toolkits(), kit))
-    kit = 'gnuplot';
-  end
-  figArgs = [figArgs, {'__graphics_toolkit__', kit}];
-  % Octave's advice against gnuplot and its note on missing Ghostscript
-  % (not needed for PNG through gnuplot) would only bury the output.
-  warnState = [warning('off', 'Octave:gnuplot-graphics'), warning('off', 'print:nogs')];
-  restoreWarnings = onCleanup(@() warning(warnState));
-end
-h = figure(figArgs{:});
+[h, restoreWarnings] = newFigure(widthPx, heightPx, saving);
 
 colours = [0.00 0.35 0.80; 0.15 0.15 0.15; 0.85 0.20 0.10];
 iy = a.tfp_profile;
@@ -177,14 +156,7 @@ text(0, 0.9, 'median mpr point', 'parent', key, 'fontsize', fontSize + 1);
 text(0, 0.1, sprintf('(mpr = %g)', a.grid_mpr(im)), 'parent', key, 'fontsize', fontSize + 1);
 
 if saving
-  if isOctave && strcmp(graphics_toolkit(h), 'gnuplot')
-    % gnuplot's own PNG terminal needs no Ghostscript; it draws the paper
-    % size at 72 pixels per inch.
-    set(h, 'paperposition', [0 0 widthPx heightPx] / 72);
-    print(h, file, '-dpngcairo');
-  else
-    print(h, file, '-dpng', sprintf('-r%d', dpi));
-  end
+  saveFigure(h, file, widthPx, heightPx);
   if nargout == 0
     close(h);
   end

@@ -107,12 +107,20 @@ struct ValueBound {
 // Untruncated normal mass of the m shock below x.
 LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
 
-}  // namespace
+// The recorder of the Bellman step: the sweep's calls to it compile to nothing.
+struct NoRecord {
+    LIQ_DEVICE void repaid(int, double, double, double, double) {}
+};
 
-LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
-                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
-                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
-                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+// The sweep, stopped after max_passes passes, telling `record` of each
+// interval [lo, hi] of the shock range on which choice k is held and the
+// bonds are repaid, with its normal mass and the cash of k:
+// record.repaid(k, lo, hi, mass, cash), from the top down.
+template <class Recorder>
+LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_prob, double& def_thresh, int iy,
+                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                      const double* qH_D, const double* qL_D, const double* CVND, const double* defprob,
+                      int max_passes, Recorder& record)
 {
     const int nb = GRIDSIZE_B;
     const int r = (iy * GRIDSIZE_MPR + impr) * nb;
@@ -221,6 +229,7 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
     // The interval [a, m_hi] on which k is held and the bonds are repaid.
     auto add_repaid = [&](double a, double phi_a) {
         const double p = phi_hi - phi_a;
+        record.repaid(k, a, m_hi, p, c);
         sum_v += gauss_legendre_CENDupdate(a, m_hi, c, v);
         sum_h += p * row.payoff_high(k);
         sum_l += p * row.payoff_low(k);
@@ -288,6 +297,7 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
             const double phi_d = mass_below(m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;
+            record.repaid(k, m_d, m_hi, p_r, c);
             sum_v += gauss_legendre_CENDupdate(m_d, m_hi, c, v) + VD * p_d;
             sum_h += p_d * pay_high_default + p_r * row.payoff_high(k);
             sum_l += p_d * pay_low_default + p_r * row.payoff_low(k);
@@ -356,6 +366,18 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
     def_thresh = thresh;
 }
 
+}  // namespace
+
+LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
+                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
+                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
+                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+{
+    NoRecord none;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          max_passes, none);
+}
+
 LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
                             int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
@@ -365,4 +387,16 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     // breaking that argument.
     msd_topdown_limited(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
                         defprob, 2 * GRIDSIZE_B + 2);
+}
+
+LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
+                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                                      const double* qH_D, const double* qL_D, const double* CVND,
+                                      const double* defprob)
+{
+    double value;
+    double payH;
+    double payL;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          2 * GRIDSIZE_B + 2, record);
 }

@@ -1,5 +1,6 @@
 % The baseline calibration solved to convergence: shapes of the solution
-% that any correct solve of this model must have.
+% that any correct solve of this model must have, and its exact moments
+% against simulated ones.
 p = baseline_parameters();
 out = runLiquidityVfi(p, 0, 0);
 nb = p.gridsize_b; nmpr = p.gridsize_mpr; ny = p.gridsize_tfp;
@@ -22,4 +23,21 @@ assert(all(out.qH_D >= out.qL_D - tol), 'qL_D above qH_D somewhere');
 % No bond is worth more than a risk-free one.
 M = p.debt_m; z = p.debt_z;
 assert(all(out.qH_ND <= (M + (1 - M) * z) / (M + p.r) + tol));
+% The exact policy chooses at the mean shock what idx_bchoice chooses,
+% wherever the borrower repays there (idx_bchoice ignores default).
+pol = liquidityPolicy(p, out);
+repays = pol.choice_at_mean > 0;
+differ = repays(:) & pol.choice_at_mean(:) ~= out.idx_bchoice + 1;
+assert(~any(differ), '%d of %d states choose otherwise at the mean', nnz(differ), nnz(repays));
+
+% Exact moments and those of many simulated paths agree within a few
+% standard errors.
+exact = liquidityMoments(p, out);
+sim = simulateLiquidityModel(p, out, struct('periods', 500, 'paths', 1000, 'seed', 5));
+mc = liquidityMoments(p, out, sim);
+for name = fieldnames(exact.se)'
+  z = (mc.(name{1}) - exact.(name{1})) / mc.se.(name{1});
+  assert(abs(z) < 4, 'moment %s: exact %g, paths %g (standard error %g)', name{1}, exact.(name{1}), ...
+         mc.(name{1}), mc.se.(name{1}));
+end
 printf('test_baseline_solution: converged in %d iterations; all checks passed\n', out.iter);
