@@ -21,6 +21,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
+#include "model/solution_view.h"
 #include "platform/console_python.h"
 #include "solver/solve.h"
 
@@ -57,7 +58,8 @@ Column column(const std::vector<double>& values, nb::handle owner)
 }
 
 // What a solve hands back: the solution and its debt policy as doubles, as
-// the MEX module returns it. One heap record owns every array.
+// the MEX module returns it, and whether it converged by the solver's own
+// test. One heap record owns every array.
 struct Packed {
     Solution solution;
     std::vector<double> idx_bchoice;
@@ -89,6 +91,15 @@ nb::dict pack(std::unique_ptr<Packed> owned)
         {"grid_y_nd", &parms.grid_y_nd}, {"grid_y_d", &parms.grid_y_d},
         {"grid_mpr", &parms.grid_mpr}};
     for (const auto& [name, values] : columns) out[name] = column(*values, owner);
+    SolutionView errors;
+    errors.err_qH_ND = s.err_qH_ND;
+    errors.err_qL_ND = s.err_qL_ND;
+    errors.err_qH_D = s.err_qH_D;
+    errors.err_qL_D = s.err_qL_D;
+    errors.err_defprob = s.err_defprob;
+    errors.err_CVD = s.err_CVD;
+    errors.err_CVND = s.err_CVND;
+    out["converged"] = SolutionConverged(errors, parms);
     return out;
 }
 

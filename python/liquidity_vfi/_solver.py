@@ -63,7 +63,10 @@ class Solution:
     field is a 1-D float64 numpy array in the module's storage order (debt
     fastest, then mpr, then TFP for the n = nb*nmpr*ny state fields).
     ``idx_bchoice`` holds 0-based debt indices as doubles, -1 where no choice
-    is feasible. :meth:`shaped` gives grid-shaped views.
+    is feasible. :meth:`shaped` gives grid-shaped views. ``converged`` says
+    whether every price and default-probability error is within errtolQ and
+    both value-function errors within errtolV (None after
+    :func:`load_solution`).
     """
 
     iter: int
@@ -89,6 +92,9 @@ class Solution:
     grid_y_nd: np.ndarray
     grid_y_d: np.ndarray
     grid_mpr: np.ndarray
+    # Not a field of the module's structure (nor of a file): the solver's own
+    # test on the final errors, None for a solution loaded from a file.
+    converged: bool = None
 
     def __repr__(self):
         nb, nmpr, ny = self.grid_sizes

@@ -19,8 +19,6 @@ from ._files import save_solution
 from ._solver import LiquidityVfiError, UnknownParameterWarning, solve_to, warn_unknown_parameters
 
 ERROR_FIELDS = ("err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
-_Q_ERRORS = ERROR_FIELDS[:5]
-_V_ERRORS = ERROR_FIELDS[5:]
 
 
 def available_cores():
@@ -34,21 +32,6 @@ def available_cores():
 def _host_cores():
     # Runs on each worker: workers on one host share its cores.
     return socket.gethostname(), available_cores()
-
-
-def _scalar(value):
-    try:
-        return float(value)
-    except TypeError:
-        return float(next(iter(value)))
-
-
-def _converged(solution, params):
-    # The driver's stopping rule on the final errors.
-    tol_q, tol_v = _scalar(params["errtolQ"]), _scalar(params["errtolV"])
-    return all(getattr(solution, e) <= tol_q for e in _Q_ERRORS) and all(
-        getattr(solution, e) <= tol_v for e in _V_ERRORS
-    )
 
 
 def _row(error=None, console="", file=None):
@@ -80,7 +63,7 @@ def solve_point(params, device, threads, out_path):
     except Exception as e:  # a row that says why, never a lost sweep
         return _row(f"{type(e).__name__}: {e}", console.getvalue())
     row = _row(console=console.getvalue(), file=out_path)
-    row.update(converged=_converged(solution, params), iterations=solution.iter, seconds=seconds)
+    row.update(converged=solution.converged, iterations=solution.iter, seconds=seconds)
     row.update({e: getattr(solution, e) for e in ERROR_FIELDS})
     return row
 

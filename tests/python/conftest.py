@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import liquidity_vfi as lv
+from liquidity_vfi._solver import FIELDS
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("LIQ_BUILD_DIR", ROOT / "build"))
@@ -29,7 +30,7 @@ def small_params():
 
 def assert_same_bits(a, b):
     """Every field of two solutions identical to the bit (NaN payloads and signed zeros too)."""
-    for name in lv.Solution.__dataclass_fields__:
+    for name in FIELDS:
         x, y = getattr(a, name), getattr(b, name)
         if isinstance(x, np.ndarray):
             assert x.dtype == y.dtype and x.shape == y.shape, name

@@ -17,7 +17,9 @@ def solution():
 def test_a_saved_solution_loads_back_to_the_bit(solution, suffix, tmp_path):
     path = tmp_path / f"solution{suffix}"
     lv.save_solution(solution, path)
-    assert_same_bits(lv.load_solution(path), solution)
+    loaded = lv.load_solution(path)
+    assert_same_bits(loaded, solution)
+    assert loaded.converged is None  # a file holds the module's fields only
 
 
 def test_the_mat_file_holds_the_modules_double_columns(solution, tmp_path):

@@ -28,7 +28,7 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
         """,
         cwd=tmp_path,
     )
-    assert ours.iter < 4000  # converged, so every pass of the solve is compared
+    assert ours.converged  # so every pass of the solve is compared
     assert_same_bits(lv.load_solution(tmp_path / "octave.mat"), ours)
 
 

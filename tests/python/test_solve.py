@@ -27,6 +27,7 @@ def test_result_has_the_modules_fields_and_grid_shaped_views():
             continue
         assert value.dtype == np.float64 and value.shape == (sizes.get(name, n),), name
     assert out.iter == 41 and out.grid_sizes == (nb, nmpr, ny)
+    assert out.converged is False  # stopped at maxiters + 1 iterations
 
     # The (debt, mpr, TFP) view is MATLAB's reshape, 0-based, and no copy.
     q = out.shaped("qH_ND")
