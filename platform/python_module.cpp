@@ -19,10 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
 #include "model/solution_view.h"
 #include "platform/console_python.h"
+#include "solver/simulate.h"
 #include "solver/solve.h"
 
 namespace nb = nanobind;
@@ -160,6 +162,117 @@ std::optional<nb::dict> inspect_grids(const Fields& fields)
     return out;
 }
 
+// A numpy array of the given shape in MATLAB's (column-major) order over
+// `values`, which `owner` keeps alive: the (nb, nmpr, ny) and (k, nb, nmpr,
+// ny) arrays of the analysis modules.
+nb::ndarray<nb::numpy, double> grid_array(const std::vector<double>& values, std::vector<size_t> shape,
+                                          nb::handle owner)
+{
+    std::vector<int64_t> strides(shape.size());
+    int64_t step = 1;
+    for (size_t d = 0; d < shape.size(); ++d) {
+        strides[d] = step;
+        step *= static_cast<int64_t>(shape[d]);
+    }
+    return nb::ndarray<nb::numpy, double>(const_cast<double*>(values.data()), shape.size(), shape.data(), owner,
+                                          strides.data());
+}
+
+std::vector<size_t> state_shape(const Parms& p)
+{
+    return {static_cast<size_t>(p.gridsize_b), static_cast<size_t>(p.gridsize_mpr), static_cast<size_t>(p.gridsize_tfp)};
+}
+
+// A parameter mapping and a runLiquidityVfi result read as the analysis
+// modules read them. The result's view points into its arrays.
+struct Analysed {
+    Parms parms;
+    SolutionView solution;
+};
+
+// (identifier, message) of `module` when reading fails (the reader has
+// printed why), else empty; `converged` by the solver's own test.
+std::pair<std::string, std::string> read_analysed(const std::string& module, const Fields& params,
+                                                  const Fields& result, Analysed& a, bool& converged)
+{
+    if (ReadParms(a.parms, view_of(params), GridLimits::Solver)) return {module + ":ReadParms", "Error reading parameters."};
+    if (ReadSolution(view_of(result), a.parms, a.solution))
+        return {module + ":BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
+    converged = SolutionConverged(a.solution, a.parms);
+    return {};
+}
+
+// (identifier, message, result, converged) of liquidityPolicy; converged is
+// None when the reading failed.
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> policy(const Fields& params, const Fields& result)
+{
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("liquidityPolicy", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    auto tables = std::make_unique<PolicyTables>();
+    int failed = 0;
+    {
+        nb::gil_scoped_release released;
+        Partition part;
+        failed = ComputePartition(a.parms, a.solution, 0, part) || TabulatePolicy(a.parms, part, *tables);
+    }
+    if (failed) return {"liquidityPolicy:Policy", "Error computing the policy.", {}, converged};
+    const nb::capsule owner(tables.get(), [](void* p) noexcept { delete static_cast<PolicyTables*>(p); });
+    const PolicyTables* t = tables.release();
+    const std::vector<size_t> states = state_shape(a.parms);
+    std::vector<size_t> intervals = states;
+    intervals.insert(intervals.begin(), t->intervals);
+    nb::dict out;
+    out["defthresh"] = grid_array(t->defthresh, states, owner);
+    out["defprob_now"] = grid_array(t->defprob_now, states, owner);
+    out["nintervals"] = grid_array(t->nintervals, states, owner);
+    out["m_lo"] = grid_array(t->m_lo, intervals, owner);
+    out["m_hi"] = grid_array(t->m_hi, intervals, owner);
+    out["prob"] = grid_array(t->prob, intervals, owner);
+    out["cash"] = grid_array(t->cash, intervals, owner);
+    out["choice"] = grid_array(t->choice, intervals, owner);
+    out["choice_at_mean"] = grid_array(t->choice_at_mean, states, owner);
+    return {"", "", out, converged};
+}
+
+// (identifier, message, result, converged) of liquidityDistribution.
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution(const Fields& params, const Fields& result)
+{
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("liquidityDistribution", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    auto dist = std::make_unique<StationaryDistribution>();
+    int failed = 0;
+    StationaryOutcome outcome = StationaryOutcome::Failed;
+    {
+        nb::gil_scoped_release released;
+        Partition part;
+        failed = ComputePartition(a.parms, a.solution, 0, part);
+        if (!failed) outcome = ComputeStationary(a.parms, part, *dist);
+    }
+    if (failed) return {"liquidityDistribution:Policy", "Error computing the policy.", {}, converged};
+    if (outcome == StationaryOutcome::NotUnique)
+        return {"liquidityDistribution:NotUnique",
+                "The chain of the solved model has no unique stationary distribution.", {}, converged};
+    if (outcome == StationaryOutcome::Failed)
+        return {"liquidityDistribution:NotFound", "Error computing the stationary distribution.", {}, converged};
+    const nb::capsule owner(dist.get(), [](void* p) noexcept { delete static_cast<StationaryDistribution*>(p); });
+    const StationaryDistribution* d = dist.release();
+    const std::vector<size_t> states = state_shape(a.parms);
+    nb::dict out;
+    out["good"] = grid_array(d->good, states, owner);
+    out["in_default"] = grid_array(d->in_default, states, owner);
+    out["method"] = d->direct ? "sparse LU" : "iteration";
+    out["iterations"] = d->iterations;
+    out["error_estimate"] = d->error_bound;
+    out["tolerance"] = kStationaryTolerance;
+    out["recurrent_states"] = d->recurrent_states;
+    out["period"] = d->period;
+    return {"", "", out, converged};
+}
+
 std::vector<std::string> parameter_keys()
 {
     std::vector<std::string> keys;
@@ -187,6 +300,8 @@ NB_MODULE(_core, m)
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
           nb::arg("stream").none());
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
+    m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
+    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
 }

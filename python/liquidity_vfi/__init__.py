@@ -8,6 +8,8 @@ Functions
 ---------
 solve(params, device=0, display=0)      one solve -> Solution
 inspect_grids(params)                   grids and transition matrices -> Grids
+policy(params, solution)                the exact policy in the m shock -> Policy
+distribution(params, solution)          the stationary distribution -> Distribution
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
@@ -15,19 +17,25 @@ sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
 Command line: ``python -m liquidity_vfi --help``.
 """
 
+from ._analysis import Distribution, NotConvergedWarning, Policy, distribution, policy
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
 from ._solver import Grids, LiquidityVfiError, Solution, UnknownParameterWarning, inspect_grids, solve
 from ._sweep import sweep
 
 __all__ = [
+    "Distribution",
     "Grids",
     "LiquidityVfiError",
+    "NotConvergedWarning",
+    "Policy",
     "Solution",
     "UnknownParameterWarning",
     "baseline_parameters",
+    "distribution",
     "inspect_grids",
     "load_solution",
+    "policy",
     "save_solution",
     "solve",
     "sweep",

@@ -1,0 +1,128 @@
+"""The solved model as a researcher uses it: the exact policy in the m shock
+and the stationary distribution, as ``liquidityPolicy`` and
+``liquidityDistribution`` give them."""
+
+import dataclasses
+import warnings
+from collections.abc import Mapping
+
+import numpy as np
+
+from . import _core
+from ._solver import LiquidityVfiError, Solution, parameter_fields, warn_unknown_parameters
+
+
+class NotConvergedWarning(UserWarning):
+    """The solution analysed did not converge; ``identifier`` is ``<module>:NotConverged``."""
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
+@dataclasses.dataclass(eq=False)
+class Policy:
+    """The fields of ``liquidityPolicy``'s structure, with its values.
+
+    State arrays are (nb, nmpr, ny); interval arrays (k, nb, nmpr, ny), k the
+    most repaid intervals of any state, interval 0 at the top of the shock
+    range. Choices are 1-based debt points as in MATLAB (0 at the mean:
+    default there); intervals a state lacks hold NaN ends and cash, 0
+    probability and choice.
+    """
+
+    defthresh: np.ndarray
+    defprob_now: np.ndarray
+    nintervals: np.ndarray
+    m_lo: np.ndarray
+    m_hi: np.ndarray
+    prob: np.ndarray
+    cash: np.ndarray
+    choice: np.ndarray
+    choice_at_mean: np.ndarray
+
+
+@dataclasses.dataclass(eq=False)
+class Distribution:
+    """The fields of ``liquidityDistribution``'s structure: the stationary
+    probabilities of the (nb, nmpr, ny) states in good standing and in
+    default (together 1), and how they were found."""
+
+    good: np.ndarray
+    in_default: np.ndarray
+    method: str
+    iterations: int
+    error_estimate: float
+    tolerance: float
+    recurrent_states: int
+    period: int
+
+
+def _read(module, params, solution):
+    fields = parameter_fields(params, module)
+    if isinstance(solution, Solution):
+        solution = solution.fields()
+    if not isinstance(solution, Mapping):
+        raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[1] must be a structure.")
+    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=4)
+    return fields, parameter_fields(solution, module)
+
+
+def _run(module, call, params, solution):
+    fields, result = _read(module, params, solution)
+    identifier, message, out, converged = call(fields, result)
+    if converged is False:
+        warnings.warn(NotConvergedWarning(
+            "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
+            "iterate.", f"{module}:NotConverged"), stacklevel=3)
+    if identifier:
+        raise LiquidityVfiError(identifier, message)
+    return out
+
+
+def policy(params, solution):
+    """The exact policy of every state in the m shock, as ``liquidityPolicy``.
+
+    The Bellman step's own sweep runs once more on the arrays of
+    ``solution``: per state the default threshold and probability, and the
+    repaid intervals of the shock from the top down with their probability,
+    cash and debt choice.
+
+    Parameters
+    ----------
+    params : mapping
+        The parameters of the solve.
+    solution : Solution or mapping
+        Its result (a :class:`Solution`, a loaded file, or any mapping with
+        the 23 fields).
+
+    Returns
+    -------
+    Policy
+
+    Raises
+    ------
+    LiquidityVfiError
+        ``liquidityPolicy:InputNotStruc``, ``:ReadParms``, ``:BadSolution``
+        (not a result of these parameters) or ``:Policy``. A solution that did
+        not converge gives a :class:`NotConvergedWarning`.
+    """
+    return Policy(**_run("liquidityPolicy", _core.policy, params, solution))
+
+
+def distribution(params, solution):
+    """The exact stationary distribution of the solved model, as ``liquidityDistribution``.
+
+    Returns
+    -------
+    Distribution
+
+    Raises
+    ------
+    LiquidityVfiError
+        As :func:`policy` (with ``liquidityDistribution:``), and
+        ``liquidityDistribution:NotUnique`` when the chain has more than one
+        closed class of states, ``:NotFound`` when the distribution cannot be
+        found.
+    """
+    return Distribution(**_run("liquidityDistribution", _core.distribution, params, solution))
