@@ -64,7 +64,7 @@ def _read(module, params, solution):
         solution = solution.fields()
     if not isinstance(solution, Mapping):
         raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[1] must be a structure.")
-    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=4)
+    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5)
     return fields, parameter_fields(solution, module)
 
 

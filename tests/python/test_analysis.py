@@ -64,4 +64,8 @@ def test_an_unconverged_solution_is_analysed_with_a_warning():
     with pytest.warns(lv.NotConvergedWarning, match="did not converge") as caught:
         pol = lv.policy(small(maxiters=40), out)
     assert caught[0].message.identifier == "liquidityPolicy:NotConverged"
+    with pytest.warns(lv.UnknownParameterWarning) as caught:
+        lv.distribution(small(bmx=1), lv.solve(small(), threads=2))
+    assert caught[0].message.identifier == "liquidityDistribution:UnknownParameter"
+    assert caught[0].filename == __file__  # attributed to the caller's line
     np.testing.assert_allclose(pol.prob.sum(axis=0) + pol.defprob_now, 1, atol=1e-12)
