@@ -24,6 +24,7 @@
 #include "model/parameter_table.h"
 #include "model/solution_view.h"
 #include "platform/console_python.h"
+#include "solver/path_options.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
 
@@ -273,6 +274,70 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution
     return {"", "", out, converged};
 }
 
+// The paths of one simulation, host memory the numpy arrays share.
+struct Paths {
+    std::vector<double> iy, impr, ib, output, m, ib_next, debt, consumption, qH, qL, spread_bp;
+    std::vector<uint8_t> in_default, default_event, reentry_event;
+};
+
+using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
+
+// (identifier, message, result, converged) of simulateLiquidityModel; each
+// option given as (name, values, refusal).
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(const Fields& params, const Fields& result,
+                                                                             const Options& options)
+{
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("simulateLiquidityModel", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    std::vector<PathOption> given;
+    for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
+    PathOptions o;
+    int device = 0;
+    std::string refusal;
+    if (ReadPathOptions(given, a.parms, o, device, refusal))
+        return {"simulateLiquidityModel:BadOption", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
+                converged};
+
+    const size_t T = static_cast<size_t>(o.periods);
+    const size_t P = static_cast<size_t>(o.paths);
+    auto paths = std::make_unique<Paths>();
+    Paths& p = *paths;
+    // The module's field order.
+    const std::pair<const char*, std::vector<double>*> reals[] = {
+        {"iy", &p.iy},     {"impr", &p.impr},       {"ib", &p.ib},         {"output", &p.output},
+        {"m", &p.m},       {"ib_next", &p.ib_next}, {"debt", &p.debt},     {"consumption", &p.consumption},
+        {"qH", &p.qH},     {"qL", &p.qL},           {"spread_bp", &p.spread_bp}};
+    const std::pair<const char*, std::vector<uint8_t>*> flags[] = {
+        {"in_default", &p.in_default}, {"default_event", &p.default_event}, {"reentry_event", &p.reentry_event}};
+    for (const auto& [name, v] : reals) v->assign(T * P, 0.0);
+    for (const auto& [name, v] : flags) v->assign(T * P, 0);
+    const PathRecord record{p.iy.data(),   p.impr.data(),        p.ib.data(), p.ib_next.data(),
+                            p.output.data(), p.m.data(),         p.debt.data(), p.consumption.data(),
+                            p.qH.data(),   p.qL.data(),          p.spread_bp.data(), p.in_default.data(),
+                            p.default_event.data(), p.reentry_event.data()};
+    int failed = 0;
+    {
+        nb::gil_scoped_release released;
+        failed = SimulatePaths(a.parms, a.solution, o, device, record);
+    }
+    if (failed) return {"simulateLiquidityModel:Simulate", "Error simulating the paths.", {}, converged};
+
+    const nb::capsule owner(paths.get(), [](void* q) noexcept { delete static_cast<Paths*>(q); });
+    paths.release();
+    // periods x paths, a path per column as in MATLAB.
+    const size_t shape[] = {T, P};
+    const int64_t strides[] = {1, static_cast<int64_t>(T)};
+    nb::dict out;
+    for (const auto& [name, v] : reals) out[name] = nb::ndarray<nb::numpy, double>(v->data(), 2, shape, owner, strides);
+    for (const auto& [name, v] : flags)
+        out[name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(v->data()), 2, shape, owner, strides);
+    return {"", "", out, converged};
+}
+
+std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
+
 std::vector<std::string> parameter_keys()
 {
     std::vector<std::string> keys;
@@ -302,6 +367,8 @@ NB_MODULE(_core, m)
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
     m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
+    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
+    m.def("path_option_names", &path_option_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
 }

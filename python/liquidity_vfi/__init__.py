@@ -10,6 +10,7 @@ solve(params, device=0, display=0)      one solve -> Solution
 inspect_grids(params)                   grids and transition matrices -> Grids
 policy(params, solution)                the exact policy in the m shock -> Policy
 distribution(params, solution)          the stationary distribution -> Distribution
+simulate(params, solution, **options)   Monte Carlo paths -> Paths
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
@@ -17,7 +18,7 @@ sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import Distribution, NotConvergedWarning, Policy, distribution, policy
+from ._analysis import Distribution, NotConvergedWarning, Paths, Policy, distribution, policy, simulate
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
 from ._solver import Grids, LiquidityVfiError, Solution, UnknownParameterWarning, inspect_grids, solve
@@ -28,6 +29,7 @@ __all__ = [
     "Grids",
     "LiquidityVfiError",
     "NotConvergedWarning",
+    "Paths",
     "Policy",
     "Solution",
     "UnknownParameterWarning",
@@ -37,6 +39,7 @@ __all__ = [
     "load_solution",
     "policy",
     "save_solution",
+    "simulate",
     "solve",
     "sweep",
 ]

@@ -1,6 +1,6 @@
-"""The solved model as a researcher uses it: the exact policy in the m shock
-and the stationary distribution, as ``liquidityPolicy`` and
-``liquidityDistribution`` give them."""
+"""The solved model as a researcher uses it: the exact policy in the m shock,
+the stationary distribution and simulated paths, as ``liquidityPolicy``,
+``liquidityDistribution`` and ``simulateLiquidityModel`` give them."""
 
 import dataclasses
 import warnings
@@ -9,7 +9,7 @@ from collections.abc import Mapping
 import numpy as np
 
 from . import _core
-from ._solver import LiquidityVfiError, Solution, parameter_fields, warn_unknown_parameters
+from ._solver import LiquidityVfiError, Solution, UnknownParameterWarning, parameter_fields, warn_unknown_parameters
 
 
 class NotConvergedWarning(UserWarning):
@@ -58,6 +58,28 @@ class Distribution:
     period: int
 
 
+@dataclasses.dataclass(eq=False)
+class Paths:
+    """The fields of ``simulateLiquidityModel``'s structure: periods x paths
+    arrays, a path per column (1-based grid points as in MATLAB; the three
+    event fields are booleans)."""
+
+    iy: np.ndarray
+    impr: np.ndarray
+    ib: np.ndarray
+    output: np.ndarray
+    m: np.ndarray
+    in_default: np.ndarray
+    default_event: np.ndarray
+    reentry_event: np.ndarray
+    ib_next: np.ndarray
+    debt: np.ndarray
+    consumption: np.ndarray
+    qH: np.ndarray
+    qL: np.ndarray
+    spread_bp: np.ndarray
+
+
 def _read(module, params, solution):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
@@ -68,9 +90,9 @@ def _read(module, params, solution):
     return fields, parameter_fields(solution, module)
 
 
-def _run(module, call, params, solution):
+def _run(module, call, params, solution, *extra):
     fields, result = _read(module, params, solution)
-    identifier, message, out, converged = call(fields, result)
+    identifier, message, out, converged = call(fields, result, *extra)
     if converged is False:
         warnings.warn(NotConvergedWarning(
             "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
@@ -126,3 +148,53 @@ def distribution(params, solution):
         found.
     """
     return Distribution(**_run("liquidityDistribution", _core.distribution, params, solution))
+
+
+def _path_option(name, value):
+    # As the module takes an option: numbers or booleans, real, not empty.
+    try:
+        a = np.asarray(value)
+    except (TypeError, ValueError):
+        a = np.asarray(None)
+    if a.dtype.kind == "b":
+        a = a.astype(np.float64)
+    if a.dtype.kind not in "iuf" or a.size == 0:
+        return name, [], f"Option {name} must be a real number or vector.\n"
+    return name, a.astype(np.float64).ravel(order="F").tolist(), ""
+
+
+def simulate(params, solution, **options):
+    """Monte Carlo paths of the solved model, as ``simulateLiquidityModel``.
+
+    Parameters
+    ----------
+    params, solution
+        As for :func:`policy`.
+    **options
+        The module's options: ``periods`` (1000), ``paths`` (1000),
+        ``burn_in`` (500), ``seed`` (0), ``first_path`` (1), ``initial_iy``,
+        ``initial_impr``, ``initial_ib`` (1-based grid points, one or one per
+        path; by default the median TFP and mpr points and no debt),
+        ``initial_default`` (False) and ``device`` (0). The same seed gives
+        the same paths as the module, on any number of threads.
+
+    Returns
+    -------
+    Paths
+
+    Raises
+    ------
+    LiquidityVfiError
+        As :func:`policy` (with ``simulateLiquidityModel:``), and
+        ``simulateLiquidityModel:BadOption`` for an option out of its range.
+        An option the module does not know gives an
+        :class:`UnknownParameterWarning` with the identifier
+        ``simulateLiquidityModel:UnknownOption`` and is ignored.
+    """
+    known = _core.path_option_names()
+    for name in options:
+        if name not in known:
+            warnings.warn(UnknownParameterWarning(f"Unknown option {name} is ignored.",
+                                                  "simulateLiquidityModel:UnknownOption"), stacklevel=2)
+    given = [_path_option(name, options[name]) for name in known if name in options]
+    return Paths(**_run("simulateLiquidityModel", _core.simulate, params, solution, given))

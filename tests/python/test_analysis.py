@@ -1,4 +1,5 @@
-"""policy and distribution from Python against liquidityPolicy and liquidityDistribution in Octave."""
+"""policy, distribution and simulate from Python against liquidityPolicy,
+liquidityDistribution and simulateLiquidityModel in Octave."""
 
 import numpy as np
 import pytest
@@ -23,18 +24,21 @@ def octave_analysis(tmp_path_factory):
         out = runLiquidityVfi(p, 0, 0);
         pol = liquidityPolicy(p, out);
         dist = liquidityDistribution(p, out);
+        sim = simulateLiquidityModel(p, out, struct('periods', 40, 'paths', 6, 'burn_in', 10, 'seed', 5, ...
+                                                    'initial_iy', 1 + mod(0:5, 5), 'initial_default', mod(0:5, 2) == 1));
         save('-v7', 'out.mat', '-struct', 'out');
+        save('-v7', 'sim.mat', '-struct', 'sim');
         save('-v7', 'pol.mat', '-struct', 'pol');
         save('-v7', 'dist.mat', '-struct', 'dist');
         """,
         cwd=folder,
     )
     return (lv.load_solution(folder / "out.mat"), scipy.io.loadmat(folder / "pol.mat"),
-            scipy.io.loadmat(folder / "dist.mat"))
+            scipy.io.loadmat(folder / "dist.mat"), scipy.io.loadmat(folder / "sim.mat"))
 
 
 def test_policy_and_distribution_equal_the_modules_to_the_bit(octave_analysis):
-    solution, pol, dist = octave_analysis
+    solution, pol, dist, _ = octave_analysis
     ours = lv.policy(small(), solution)
     for name in lv.Policy.__dataclass_fields__:
         assert same_bits(getattr(ours, name), pol[name]), name
@@ -69,3 +73,57 @@ def test_an_unconverged_solution_is_analysed_with_a_warning():
     assert caught[0].message.identifier == "liquidityDistribution:UnknownParameter"
     assert caught[0].filename == __file__  # attributed to the caller's line
     np.testing.assert_allclose(pol.prob.sum(axis=0) + pol.defprob_now, 1, atol=1e-12)
+
+
+def test_simulated_paths_equal_the_modules_to_the_bit(octave_analysis):
+    solution, _, _, sim = octave_analysis
+    ours = lv.simulate(small(), solution, periods=40, paths=6, burn_in=10, seed=5,
+                       initial_iy=1 + np.arange(6) % 5, initial_default=np.arange(6) % 2 == 1)
+    for name in lv.Paths.__dataclass_fields__:
+        theirs = sim[name]
+        if theirs.dtype == bool:
+            assert getattr(ours, name).dtype == bool and np.array_equal(getattr(ours, name), theirs), name
+        else:
+            assert same_bits(getattr(ours, name), theirs), name
+
+
+# (options in Octave, the same in Python)
+BAD_OPTIONS = [
+    ("struct('periods', 0)", dict(periods=0)),
+    ("struct('paths', 2.5)", dict(paths=2.5)),
+    ("struct('seed', 'x')", dict(seed="x")),
+    ("struct('seed', [])", dict(seed=[])),
+    ("struct('burn_in', [1 2])", dict(burn_in=[1, 2])),
+    ("struct('paths', 3, 'initial_ib', [1 2])", dict(paths=3, initial_ib=[1, 2])),
+    ("struct('initial_iy', 6)", dict(initial_iy=6)),
+    ("struct('initial_default', 2)", dict(initial_default=2)),
+    ("struct('periods', 1e5, 'paths', 1e4)", dict(periods=1e5, paths=1e4)),
+]
+
+
+def test_bad_options_are_refused_with_the_modules_message(octave_analysis, tmp_path):
+    calls = "".join(f"opts{{end + 1}} = {octave};\n" for octave, _ in BAD_OPTIONS)
+    printed = run_octave(
+        octave_small() + "out = runLiquidityVfi(p, 0, 0); opts = {};\n" + calls
+        + """
+        for k = 1:numel(opts)
+          try
+            simulateLiquidityModel(p, out, opts{k});
+            error('test:fail', 'option set %d was taken', k);
+          catch err
+            fprintf('%s\\t%s\\n', err.identifier, strtrim(strrep(err.message, 'simulateLiquidityModel: ', '')));
+          end
+        end
+        """,
+        cwd=tmp_path,
+    )
+    expected = [line.split("\t") for line in printed.splitlines() if "\t" in line]
+    solution = octave_analysis[0]
+    assert len(expected) == len(BAD_OPTIONS), printed
+    for (_, options), (identifier, message) in zip(BAD_OPTIONS, expected):
+        with pytest.raises(lv.LiquidityVfiError) as raised:
+            lv.simulate(small(), solution, **options)
+        assert (raised.value.identifier, raised.value.message) == (identifier, message), options
+    with pytest.warns(lv.UnknownParameterWarning, match="Unknown option period is ignored") as caught:
+        lv.simulate(small(), solution, period=10, periods=2, paths=1)
+    assert caught[0].message.identifier == "simulateLiquidityModel:UnknownOption"
