@@ -6,3 +6,5 @@ find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
 add_library(liq_host_matlab INTERFACE)
 target_include_directories(liq_host_matlab SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
 target_compile_definitions(liq_host_matlab INTERFACE LIQ_HOST_MATLAB MATLAB_DEFAULT_RELEASE=R2017b)
+
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleHelp.cmake)

@@ -19,9 +19,12 @@ add_library(liq_host_octave INTERFACE)
 target_include_directories(liq_host_octave SYSTEM INTERFACE ${LIQ_OCTAVE_INCLUDE_DIRS})
 target_compile_definitions(liq_host_octave INTERFACE LIQ_HOST_OCTAVE)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleHelp.cmake)
+
 # liq_octave_mex(<name> OUTPUT_DIR <dir> SOURCES ... LIBRARIES ...)
-# A MEX module that octave-cli loads as <dir>/<name>.mex. Octave resolves the
-# MEX API symbols when it loads the module, so nothing of Octave is linked.
+# A MEX module that octave-cli loads as <dir>/<name>.mex, with its help text
+# beside it. Octave resolves the MEX API symbols when it loads the module, so
+# nothing of Octave is linked.
 function(liq_octave_mex name)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR;TARGET" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TARGET)
@@ -33,4 +36,5 @@ function(liq_octave_mex name)
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   target_link_options(${ARG_TARGET} PRIVATE -Wl,-Bsymbolic)
+  liq_module_help(${ARG_TARGET} ${name})
 endfunction()

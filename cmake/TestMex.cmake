@@ -1,5 +1,5 @@
 # The project's own MEX layer, for GoogleTest: modules built against it are
-# static libraries whose mexFunction a test calls directly.
+# object libraries whose mexFunction a test calls directly.
 add_library(liq_testmex STATIC ${PROJECT_SOURCE_DIR}/platform/testmex/testmex.cpp)
 target_include_directories(liq_testmex PUBLIC ${PROJECT_SOURCE_DIR}/platform/testmex)
 

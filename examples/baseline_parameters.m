@@ -1,14 +1,140 @@
 function p = baseline_parameters()
 %BASELINE_PARAMETERS Baseline quarterly calibration of the liquidity model.
 %   P = BASELINE_PARAMETERS() returns a structure with the 48 parameters that
-%   runLiquidityVfi and inspectLiquidityGrids read. Rates, probabilities and
-%   persistences are per quarter. The solver ignores further fields, so the
-%   structure may be extended freely.
+%   runLiquidityVfi and inspectLiquidityGrids read.
 %
-%   The update schedule holds NumUpdateRegimes regimes: UpdateRegimeIter has
-%   NumUpdateRegimes-1 entries (the iterations at which the next regime
-%   starts) and each UpdateWeightOld* array has NumUpdateRegimes entries (the
-%   weight of the old iterate in each regime).
+%   Units: a period is a quarter, so rates, probabilities and persistences
+%   are per quarter. Debt is the face value of the bonds and, like output
+%   and consumption, in units of output (output is 1 at log TFP 0); the m
+%   shock is in units of consumption; bond prices are per unit of face
+%   value; values are in units of utility. [-] marks a pure number.
+%
+%   Keys:
+%   Preferences
+%     rra                         coefficient of relative risk aversion:
+%                                 utility c^(1-rra)/(1-rra); rra > 0,
+%                                 rra ~= 1 [-]
+%     beta                        discount factor of the borrower, per
+%                                 quarter [-]
+%     clb                         floor on consumption (and on output in
+%                                 default) before utility is taken [output]
+%   m shock: normal, truncated to [msd_mlb, msd_mub], added to consumption
+%     msd_mmean                   mean of the m shock [consumption]
+%     msd_mstd                    standard deviation of the m shock
+%                                 [consumption]
+%     msd_mlb                     lower end of the m-shock support; -Inf
+%                                 leaves it untruncated below [consumption]
+%     msd_mub                     upper end of the m-shock support
+%                                 [consumption]
+%     msd_mDval                   an m value that must lie inside the
+%                                 support; checked and reported only
+%                                 [consumption]
+%   Default
+%     max_def_prob                largest next-quarter default probability
+%                                 of a debt choice that raises the
+%                                 outstanding debt; such choices above it
+%                                 are barred [probability per quarter]
+%     d_y                         linear coefficient of the output cost of
+%                                 default d_y*y + d_yy*y^2, which is floored
+%                                 at 0 and capped at output y [-]
+%     d_yy                        quadratic coefficient of that cost
+%                                 [1/output]
+%   Bisection for the m-shock switch points and default threshold
+%     errtol_bisect               tolerance on the width of the bisection
+%                                 bracket [consumption]
+%     maxiters_bisect             iteration cap of the bisection [count]
+%   Bond market
+%     r                           risk-free interest rate; bond prices are
+%                                 discounted by 1+r [per quarter]
+%     holding_cost                holding cost paid by a low-valuation
+%                                 holder [output per unit of face value,
+%                                 per quarter]
+%     prob_liqshock               probability of a liquidity shock that
+%                                 turns a high-valuation holder into a
+%                                 low-valuation one [probability per
+%                                 quarter]
+%     prob_meet_mkt_maker_ND      probability that a low-valuation holder
+%                                 meets a market maker, borrower in good
+%                                 standing [probability per quarter]
+%     prob_meet_mkt_maker_D       the same, borrower in default
+%                                 [probability per quarter]
+%     bargain_power_mkt_maker_ND  bargaining power of the market maker, the
+%                                 share of the gain it keeps, borrower in
+%                                 good standing [share, 0 to 1]
+%     bargain_power_mkt_maker_D   the same, borrower in default [share, 0
+%                                 to 1]
+%     reenterprob                 probability of re-entering the market
+%                                 after default [probability per quarter]
+%   Long-term debt
+%     debt_z                      coupon paid on the share of the debt
+%                                 that does not mature [output per unit of
+%                                 face value, per quarter]
+%     debt_m                      share of the debt that matures each
+%                                 quarter [share per quarter]
+%     debt_writedown_reentry      share of the debt written down at
+%                                 re-entry [share, 0 to 1]
+%     recovery_bmax               cap on the debt carried into re-entry;
+%                                 Inf for no cap [output, face value]
+%   Grids
+%     width_std_tfp               half-width of the log-TFP grid
+%                                 [unconditional standard deviations of
+%                                 log TFP]
+%     width_std_mpr               half-width of the grid of the market
+%                                 price of risk [unconditional standard
+%                                 deviations of the mpr]
+%     conv_chk_width_std_tfp      TFP window of a convergence check;
+%                                 reported only [standard deviations]
+%     conv_chk_width_std_mpr      mpr window of that check; reported only
+%                                 [standard deviations]
+%     conv_chk_b_ub               upper debt level of that window; reported
+%                                 only [output, face value]
+%     gridsize_tfp                number of TFP grid points, 2 to 256
+%                                 [count]
+%     gridsize_mpr                number of grid points of the market price
+%                                 of risk, 1 to 32 [count]
+%     gridsize_b                  number of debt grid points, 2 to 512
+%                                 [count]
+%     bmax                        largest debt level; the debt grid is
+%                                 (0:gridsize_b-1)*bmax/(gridsize_b-1)
+%                                 [output, face value]
+%   Exogenous processes: AR(1), discretised on even grids
+%     rho_tfp                     persistence of log TFP [-]
+%     sigma_tfp                   standard deviation of the log-TFP
+%                                 innovation [log points]
+%     mean_mpr                    unconditional mean of the market price of
+%                                 risk [-]
+%     rho_mpr                     persistence of the market price of risk
+%                                 [-]
+%     sigma_mpr                   standard deviation of the innovation of
+%                                 the market price of risk [-]
+%     corr_sdf_tfp_shock          correlation of the shock of the
+%                                 stochastic discount factor with the TFP
+%                                 shock, in (-1, 1) [-]
+%   Value-function iteration
+%     maxiters                    iteration cap: at most maxiters+1
+%                                 iterations run [count]
+%     errtolV                     tolerance on the largest change of the
+%                                 value functions in one iteration
+%                                 [utility]
+%     errtolQ                     tolerance on the largest change of the
+%                                 bond prices and the default probability
+%                                 in one iteration [price per unit of face
+%                                 value, probability]
+%     NumUpdateRegimes            number of damping regimes, at least 1
+%                                 [count]
+%     UpdateRegimeIter            NumUpdateRegimes-1 iteration counts: the
+%                                 next regime begins after each [iterations]
+%     UpdateWeightOldV            per regime, weight of the old value
+%                                 functions when they are blended with the
+%                                 new ones [share, 0 to 1]
+%     UpdateWeightOldQ            per regime, weight of the old bond prices
+%                                 [share, 0 to 1]
+%     UpdateWeightOldDefProb      per regime, weight of the old default
+%                                 probabilities [share, 0 to 1]
+%
+%   A field that is not one of these keys is ignored with the warning
+%   runLiquidityVfi:UnknownParameter (inspectLiquidityGrids:UnknownParameter),
+%   which names the nearest key.
 %
 %   Example:
 %       p = baseline_parameters();

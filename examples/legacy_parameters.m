@@ -6,7 +6,37 @@ function p = legacy_parameters()
 %   default depend on debt (d_b, d_bb, d_yb). The values follow
 %   BASELINE_PARAMETERS where the two forms share a parameter; the debt terms
 %   of the default cost are off, so output in default is that of the
-%   current model.
+%   current model. Units as in BASELINE_PARAMETERS: a period is a quarter,
+%   debt (face value) and output in units of output.
+%
+%   Keys of the older form only:
+%     rH                 interest rate of high-valuation investors [per
+%                        quarter]
+%     rL                 interest rate of low-valuation investors [per
+%                        quarter]
+%     d_b                linear debt coefficient of the output cost of
+%                        default d_y*y + d_yy*y^2 + d_b*b + d_bb*b^2 +
+%                        d_yb*y*b, floored at 0 and capped at output y [-]
+%     d_bb               quadratic debt coefficient of that cost [1/output]
+%     d_yb               output-debt cross coefficient of that cost
+%                        [1/output]
+%     tfp_lb             lower end of the log-TFP grid [log points]
+%     tfp_ub             upper end of the log-TFP grid [log points]
+%     conv_chk_tfp_lb    lower log-TFP bound of a convergence-check window;
+%                        reported only [log points]
+%     conv_chk_tfp_ub    upper log-TFP bound of that window; reported only
+%                        [log points]
+%   Keys shared with BASELINE_PARAMETERS, with the meaning and unit given
+%   there (d_y and d_yy are the output terms of the cost above):
+%     rra, beta, clb, msd_mmean, msd_mstd, msd_mlb, msd_mub, msd_mDval,
+%     max_def_prob, d_y, d_yy, errtol_bisect, maxiters_bisect,
+%     holding_cost, prob_liqshock, prob_meet_mkt_maker_ND,
+%     prob_meet_mkt_maker_D, bargain_power_mkt_maker_ND,
+%     bargain_power_mkt_maker_D, reenterprob, debt_z, debt_m,
+%     debt_writedown_reentry, recovery_bmax, gridsize_tfp, gridsize_b, bmax,
+%     sigma_tfp, rho_tfp, maxiters, errtolV, errtolQ, NumUpdateRegimes,
+%     UpdateRegimeIter, UpdateWeightOldV, UpdateWeightOldQ,
+%     UpdateWeightOldDefProb.
 %
 %   Example:
 %       p = legacy_parameters();

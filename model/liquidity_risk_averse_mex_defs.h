@@ -1,82 +1,98 @@
-// The parameter record of a run, its reader from a MATLAB structure, grid and
+// The parameter record of a run: its table of keys, its reader, grid and
 // transition construction, and the plausibility checks and report.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/mex_host.h"
+#include "model/grid_limits.h"
+#include "model/parameter_table.h"
+#include "model/parameter_view.h"
 
-// Every model and solver parameter of one run. Fields marked "key" come from
-// the MATLAB structure field of the same name; the rest are derived by the
-// reader. Arrays start empty and are sized once by ReadParms.
+// The keys of the parameter structure, one line each, in the order the reader
+// reads them. A new key is one line here (and its value in
+// examples/baseline_parameters.m).
+//   type    see KeyType
+//   report  position of its line in the parameter report (0: none; the update
+//           schedule is reported after all other lines)
+//   range   what the plausibility checks admit
+//   inf     the infinity the model gives a meaning: recovery_bmax = Inf is no
+//           cap on the debt carried into re-entry; msd_mlb = -Inf leaves the m
+//           shock untruncated below (the consumption floor bounds the sweep)
+#define LIQ_PARMS_KEYS(KEY)                                                        \
+    /*  key                         type       report  range               inf */  \
+    KEY(rra,                        Double,    1,      Above(0),           None)   \
+    KEY(beta,                       Double,    2,      ClosedOpen(0, 1),   None)   \
+    KEY(clb,                        Double,    3,      Above(0),           None)   \
+    KEY(msd_mDval,                  Double,    4,      kAnyValue,          None)   \
+    KEY(msd_mlb,                    Double,    5,      kAnyValue,          Minus)  \
+    KEY(msd_mub,                    Double,    6,      kAnyValue,          None)   \
+    KEY(msd_mmean,                  Double,    7,      kAnyValue,          None)   \
+    KEY(msd_mstd,                   Double,    8,      Above(0),           None)   \
+    KEY(max_def_prob,               Double,    24,     Closed(0, 1),       None)   \
+    KEY(d_y,                        Double,    40,     kAnyValue,          None)   \
+    KEY(d_yy,                       Double,    41,     kAnyValue,          None)   \
+    KEY(errtol_bisect,              Double,    10,     Above(0),           None)   \
+    KEY(maxiters_bisect,            Int32,     11,     Above(0),           None)   \
+    KEY(r,                          Double,    12,     AtLeast(0),         None)   \
+    KEY(holding_cost,               Double,    13,     AtLeast(0),         None)   \
+    KEY(prob_liqshock,              Double,    14,     Closed(0, 1),       None)   \
+    KEY(prob_meet_mkt_maker_ND,     Double,    15,     Closed(0, 1),       None)   \
+    KEY(prob_meet_mkt_maker_D,      Double,    16,     Closed(0, 1),       None)   \
+    KEY(bargain_power_mkt_maker_ND, Double,    17,     Closed(0, 1),       None)   \
+    KEY(bargain_power_mkt_maker_D,  Double,    18,     Closed(0, 1),       None)   \
+    KEY(reenterprob,                Double,    19,     Closed(0, 1),       None)   \
+    KEY(debt_z,                     Double,    20,     AtLeast(0),         None)   \
+    KEY(debt_m,                     Double,    21,     Closed(0, 1),       None)   \
+    KEY(debt_writedown_reentry,     Double,    22,     Closed(0, 1),       None)   \
+    KEY(recovery_bmax,              Double,    23,     AtLeast(0),         Plus)   \
+    KEY(width_std_tfp,              Double,    29,     Above(0),           None)   \
+    KEY(width_std_mpr,              Double,    30,     AtLeast(0),         None)   \
+    KEY(conv_chk_width_std_tfp,     Double,    35,     kAnyValue,          None)   \
+    KEY(conv_chk_width_std_mpr,     Double,    36,     kAnyValue,          None)   \
+    KEY(conv_chk_b_ub,              Double,    37,     kAnyValue,          None)   \
+    KEY(gridsize_tfp,               GridSize,  25,     Closed(2, kMaxGridTfp), None) \
+    KEY(gridsize_mpr,               GridSize,  26,     Closed(1, kMaxGridMpr), None) \
+    KEY(gridsize_b,                 GridSize,  27,     Closed(2, kMaxGridB),   None) \
+    KEY(bmax,                       Double,    28,     Above(0),           None)   \
+    KEY(rho_tfp,                    Double,    38,     Open(-1, 1),        None)   \
+    KEY(sigma_tfp,                  Double,    39,     Above(0),           None)   \
+    KEY(mean_mpr,                   Double,    42,     kAnyValue,          None)   \
+    KEY(rho_mpr,                    Double,    43,     Open(-1, 1),        None)   \
+    KEY(sigma_mpr,                  Double,    44,     Above(0),           None)   \
+    KEY(corr_sdf_tfp_shock,         Double,    45,     Open(-1, 1),        None)   \
+    KEY(maxiters,                   Int32,     46,     kAnyValue,          None)   \
+    KEY(errtolV,                    Double,    47,     kAnyValue,          None)   \
+    KEY(errtolQ,                    Double,    48,     kAnyValue,          None)   \
+    KEY(NumUpdateRegimes,           Regimes,   49,     kAnyValue,          None)   \
+    KEY(UpdateRegimeIter,           PerSwitch, 0,      kAnyValue,          None)   \
+    KEY(UpdateWeightOldV,           PerRegime, 0,      Closed(0, 1),       None)   \
+    KEY(UpdateWeightOldQ,           PerRegime, 0,      Closed(0, 1),       None)   \
+    KEY(UpdateWeightOldDefProb,     PerRegime, 0,      Closed(0, 1),       None)
+
+// Every model and solver parameter of one run: the keys above, then what the
+// reader derives from them. Arrays start empty and are sized once by ReadParms.
 struct Parms {
-    double rra = 0;        // key: relative risk aversion
-    double beta = 0;       // key: discount factor
-    double clb = 0;        // key: consumption floor
-    double msd_mDval = 0;  // key: an m-shock value inside the support (checked only)
-    double msd_mlb = 0;    // key: lower bound of the m-shock support
-    double msd_mub = 0;    // key: upper bound of the m-shock support
-    double msd_mmean = 0;  // key: mean of the m-shock normal
-    double msd_mstd = 0;   // key: standard deviation of the m-shock normal
-    double msd_mmass = 0;  // derived: normal mass of [msd_mlb, msd_mub]
-    double errtol_bisect = 0;             // key
-    int32_t maxiters_bisect = 0;          // key
-    double r = 0;                         // key: risk-free rate
-    double holding_cost = 0;              // key
-    double prob_liqshock = 0;             // key: high- to low-valuation probability
-    double prob_meet_mkt_maker_ND = 0;    // key
-    double prob_meet_mkt_maker_D = 0;     // key
-    double bargain_power_mkt_maker_ND = 0;  // key
-    double bargain_power_mkt_maker_D = 0;   // key
-    double reenterprob = 0;               // key
-    double debt_z = 0;                    // key: coupon
-    double debt_m = 0;                    // key: maturing fraction
-    double debt_writedown_reentry = 0;    // key
-    double recovery_bmax = 0;             // key
-    double max_def_prob = 0;              // key
-    double width_std_tfp = 0;             // key
-    double width_std_mpr = 0;             // key
-    double conv_chk_width_std_tfp = 0;    // key (reported only)
-    double conv_chk_width_std_mpr = 0;    // key (reported only)
-    double conv_chk_b_ub = 0;             // key (reported only)
-    int32_t gridsize_tfp = 0;             // key: ny
-    int32_t gridsize_mpr = 0;             // key: nmpr
-    int32_t gridsize_b = 0;               // key: nb
-    double bmax = 0;                      // key
-    double rho_tfp = 0;                   // key
-    double sigma_tfp = 0;                 // key
-    double d_y = 0;                       // key: linear output cost of default
-    double d_yy = 0;                      // key: quadratic output cost of default
-    double mean_mpr = 0;                  // key
-    double rho_mpr = 0;                   // key
-    double sigma_mpr = 0;                 // key
-    double corr_sdf_tfp_shock = 0;        // key
-    std::vector<double> grid_mpr;         // derived [nmpr]
-    std::vector<double> grid_y_nd;        // derived [ny]: output not in default
-    std::vector<double> grid_y_d;         // derived [ny]: output in default
-    std::vector<double> grid_u_yd;        // derived [ny]: utility of output in default
-    std::vector<double> grid_b;           // derived [nb]
-    std::vector<double> P_y;              // derived [ny*ny]
-    std::vector<double> P_mpr;            // derived [nmpr*nmpr]
-    std::vector<double> Q_y_mpr_ynext;    // derived [ny*nmpr*ny]
-    int32_t maxiters = 0;                 // key
-    double errtolV = 0;                   // key
-    double errtolQ = 0;                   // key
-    int32_t NumUpdateRegimes = 0;         // key: R
-    std::vector<int32_t> UpdateRegimeIter;        // key
-    std::vector<double> UpdateWeightOldV;         // key [R]
-    std::vector<double> UpdateWeightOldQ;         // key [R]
-    std::vector<double> UpdateWeightOldDefProb;   // key [R]
+    LIQ_PARMS_KEYS(LIQ_DECLARE_KEY)
+    double msd_mmass = 0;               // normal mass of [msd_mlb, msd_mub]
+    std::vector<double> grid_mpr;       // [nmpr]
+    std::vector<double> grid_y_nd;      // [ny]: output not in default
+    std::vector<double> grid_y_d;       // [ny]: output in default
+    std::vector<double> grid_u_yd;      // [ny]: utility of output in default
+    std::vector<double> grid_b;         // [nb]
+    std::vector<double> P_y;            // [ny*ny]
+    std::vector<double> P_mpr;          // [nmpr*nmpr]
+    std::vector<double> Q_y_mpr_ynext;  // [ny*nmpr*ny]
 };
 
-// Fills `parms` from element 1 of the structure `s` and builds the grids.
-// Returns 0, or 1 after printing which key failed.
-int32_t ReadParms(Parms& parms, const mxArray* s);
+// Which grids a read may build: the solver's limits (kMaxGridTfp and the
+// others), or, for the inspection modules, any grids within
+// kMaxInspectionBytes.
+enum class GridLimits { Solver, Inspection };
 
-// Copies the `count` elements of array key `key` into `dest`. Returns 1,
-// printing nothing, when the key is absent, unset, or has another count.
-int32_t ReadParmArray(double* dest, const mxArray* s, int32_t count, const char* key);
+// Fills `parms` from the caller's structure and builds the grids. Returns 0,
+// or 1 after printing which key failed.
+int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits);
 
 // Plausibility tests: one warning per failed test and a verdict line.
 int32_t CheckParms(const Parms& parms);

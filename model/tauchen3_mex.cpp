@@ -7,7 +7,17 @@
 
 #include "model/normaldist_mex.h"
 #include "model/tauchen_grid.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
+
+bool is_distribution(const double* row, size_t n)
+{
+    double sum = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (!(row[j] >= 0)) return false;
+        sum += row[j];
+    }
+    return std::fabs(sum - 1) <= 1e-10;
+}
 
 bool tauchen_grid_and_rows(double* grid, double* P, double c0, double rho, double sigma, int32_t n, double lower,
                            double upper)
@@ -31,12 +41,7 @@ bool tauchen_grid_and_rows(double* grid, double* P, double c0, double rho, doubl
             else
                 row[j] = normcdf(grid[j] + h - mean, sigma) - normcdf(grid[j] - h - mean, sigma);
         }
-        double sum = 0;
-        for (size_t j = 0; j < N; ++j) {
-            if (row[j] < 0) valid = false;
-            sum += row[j];
-        }
-        if (!(std::fabs(sum - 1) <= 1e-10)) valid = false;
+        if (!is_distribution(row, N)) valid = false;
     }
     return valid;
 }
@@ -46,11 +51,11 @@ int32_t tauchen1d(double* grid, double* P, double c0, double rho, double sigma, 
     const double mean = c0 / (1 - rho);
     // Written as "all hold" so that a NaN anywhere fails.
     if (!(std::fabs(rho) < 1 && sigma > 0 && n >= 2 && lower < mean && mean < upper)) {
-        mexPrintf("tauchen1d: check input parameters.\n");
+        console::print("tauchen1d: check input parameters.\n");
         return 1;
     }
     if (!tauchen_grid_and_rows(grid, P, c0, rho, sigma, n, lower, upper)) {
-        mexPrintf("tauchen1d: did not produce valid transition probabilities.\n");
+        console::print("tauchen1d: did not produce valid transition probabilities.\n");
         return 1;
     }
     return 0;
@@ -63,7 +68,7 @@ int32_t tauchen2d_correlated(double* z, double* grid_mpr, double* P_y, double* P
 {
     if (!(std::fabs(rho_tfp) < 1 && std::fabs(rho_mpr) < 1 && sigma_tfp > 0 && sigma_mpr > 0 &&
           std::fabs(corr_sdf_tfp_shock) <= 1 && width_std_tfp > 0 && width_std_mpr > 0 && ny >= 2 && nmpr >= 1)) {
-        mexPrintf("ContructGrids:: check parameters");
+        console::print("ContructGrids:: check parameters");
         return 1;
     }
 
@@ -81,8 +86,11 @@ int32_t tauchen2d_correlated(double* z, double* grid_mpr, double* P_y, double* P
     }
 
     // Each row (i, k) is row i of P_y tilted by the pricing kernel at mpr point
-    // k and renormalised; the tilt is evaluated twice rather than stored so
-    // that this step needs no memory of its own.
+    // k and renormalised. The tilt is exp(a_j); a factor common to the row
+    // cancels in the renormalisation, so where exp(a_j) would overflow (or the
+    // whole row underflow) the row is computed as exp(a_j - max a) instead,
+    // which no admissible parameters can break. The tilt is evaluated twice
+    // rather than stored so that this step needs no memory of its own.
     const double c = corr_sdf_tfp_shock;
     const size_t NY = static_cast<size_t>(ny);
     const size_t NMPR = static_cast<size_t>(nmpr);
@@ -91,11 +99,25 @@ int32_t tauchen2d_correlated(double* z, double* grid_mpr, double* P_y, double* P
         const size_t k = t % NMPR;
         const double x = grid_mpr[k];
         const double* prow = P_y + i * NY;
-        auto tilt = [&](size_t j) { return std::exp(0.5 * x * x * (1 - c * c) - x * c * (z[j] - rho_tfp * z[i])); };
-        double S = 0;
-        for (size_t j = 0; j < NY; ++j) S += tilt(j) * prow[j];
+        auto exponent = [&](size_t j) { return 0.5 * x * x * (1 - c * c) - x * c * (z[j] - rho_tfp * z[i]); };
+        auto row_sum = [&](double shift) {
+            double S = 0;
+            for (size_t j = 0; j < NY; ++j) S += std::exp(exponent(j) - shift) * prow[j];
+            return S;
+        };
+        double shift = 0;
+        double S = row_sum(shift);
+        if (!(S > 0 && std::isfinite(S))) {
+            shift = exponent(0);
+            for (size_t j = 1; j < NY; ++j) shift = std::fmax(shift, exponent(j));
+            S = row_sum(shift);
+        }
         double* qrow = Q_y_mpr_ynext + (i * NMPR + k) * NY;
-        for (size_t j = 0; j < NY; ++j) qrow[j] = tilt(j) * (1 / S) * prow[j];
+        for (size_t j = 0; j < NY; ++j) qrow[j] = std::exp(exponent(j) - shift) * (1 / S) * prow[j];
+        if (!is_distribution(qrow, NY)) {
+            console::print("tauchen2d_correlated: did not produce valid risk-neutral transition probabilities.\n");
+            return 1;
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Writes grid[n], n evenly spaced points from `lower` to `upper`, and P[n*n],
@@ -11,3 +12,7 @@
 // below 0 and a sum within 1e-10 of 1 (a NaN sum is not).
 bool tauchen_grid_and_rows(double* grid, double* P, double c0, double rho, double sigma, int32_t n, double lower,
                            double upper);
+
+// True when the n entries at `row` form a distribution: none below 0 or NaN,
+// and a sum within 1e-10 of 1.
+bool is_distribution(const double* row, size_t n);

@@ -18,7 +18,7 @@
 #endif
 
 #include "platform/device_runtime.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
 #include "platform/team_barrier.h"
 
 namespace device {
@@ -36,7 +36,7 @@ int memory_info(size_t* free_bytes, size_t* total_bytes)
     const long total = sysconf(_SC_PHYS_PAGES);
     const long avail = sysconf(_SC_AVPHYS_PAGES);
     if (page <= 0 || total < 0 || avail < 0) {
-        mexPrintf("Error: the host memory query failed.\n");
+        console::print("Error: the host memory query failed.\n");
         return 1;
     }
     *total_bytes = static_cast<size_t>(total) * static_cast<size_t>(page);
@@ -47,7 +47,7 @@ int memory_info(size_t* free_bytes, size_t* total_bytes)
 void* allocate(size_t bytes, const char* what)
 {
     void* p = std::malloc(bytes > 0 ? bytes : 1);
-    if (!p) mexPrintf("Error: unable to allocate %zu bytes of host memory for %s.\n", bytes, what);
+    if (!p) console::print("Error: unable to allocate %zu bytes of host memory for %s.\n", bytes, what);
     return p;
 }
 
@@ -79,7 +79,7 @@ Timer::~Timer() { delete static_cast<Clock::time_point*>(begin_); }
 int Timer::start()
 {
     if (!begin_) {
-        mexPrintf("Error: unable to create the timer.\n");
+        console::print("Error: unable to create the timer.\n");
         return 1;
     }
     *static_cast<Clock::time_point*>(begin_) = Clock::now();
@@ -89,7 +89,7 @@ int Timer::start()
 int Timer::seconds(double* elapsed)
 {
     if (!begin_) {
-        mexPrintf("Error: unable to read the timer.\n");
+        console::print("Error: unable to read the timer.\n");
         return 1;
     }
     // Milliseconds in single precision, as the GPU's event timer reports them.

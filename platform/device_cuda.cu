@@ -7,7 +7,7 @@
 
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
 
 namespace device {
 
@@ -16,7 +16,7 @@ const char* const kMemoryWord = "GPU";
 
 void report_cuda_failure(const char* operation, const char* what, cudaError_t status)
 {
-    mexPrintf("Error: %s %s failed: %s.\n", operation, what, cudaGetErrorString(status));
+    console::print("Error: %s %s failed: %s.\n", operation, what, cudaGetErrorString(status));
 }
 
 int check_launch(const char* kernel)
@@ -142,7 +142,7 @@ int Timer::start()
 int Timer::seconds(double* elapsed)
 {
     if (!begin_ || !end_) {
-        mexPrintf("Error: the timer was read before it was started.\n");
+        console::print("Error: the timer was read before it was started.\n");
         return 1;
     }
     const cudaEvent_t begin = static_cast<cudaEvent_t>(begin_);

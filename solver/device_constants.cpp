@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "solver/constant_upload.h"
+
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
 
@@ -29,8 +31,8 @@ LIQ_CONSTANT double MAX_DEF_PROB;
 LIQ_CONSTANT int32_t GRIDSIZE_Y;
 LIQ_CONSTANT int32_t GRIDSIZE_MPR;
 LIQ_CONSTANT int32_t GRIDSIZE_B;
-LIQ_CONSTANT double GRID_Y_ND[kMaxGridY];
-LIQ_CONSTANT double GRID_U_YD[kMaxGridY];
+LIQ_CONSTANT double GRID_Y_ND[kMaxGridTfp];
+LIQ_CONSTANT double GRID_U_YD[kMaxGridTfp];
 LIQ_CONSTANT double GRID_B[kMaxGridB];
 LIQ_CONSTANT int32_t GRID_B_REENTER_IDX[kMaxGridB];
 LIQ_CONSTANT double GRID_RECOVERY_FRAC[kMaxGridB];
@@ -61,6 +63,12 @@ ReentryTables BuildReentryTables(const Parms& parms)
         t.index[static_cast<size_t>(i)] = best;
     }
     return t;
+}
+
+std::unique_lock<std::mutex> LockConstantBlock()
+{
+    static std::mutex block;
+    return std::unique_lock<std::mutex>(block);
 }
 
 int UploadConstants(const Parms& parms)

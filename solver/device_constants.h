@@ -3,15 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/grid_limits.h"
 #include "platform/hostdev.h"
 
-// Capacities of the per-grid-point tables; the parameter checks keep
-// ny <= 256 and nb <= 512.
-constexpr int kMaxGridY = 256;
-constexpr int kMaxGridB = 512;
+// The per-grid-point tables hold the largest grids the reader and the checks
+// admit (model/grid_limits.h).
 
 extern LIQ_CONSTANT double BETA;
 extern LIQ_CONSTANT double ONE_MINUS_RRA;
@@ -36,20 +33,9 @@ extern LIQ_CONSTANT double MAX_DEF_PROB;
 extern LIQ_CONSTANT int32_t GRIDSIZE_Y;
 extern LIQ_CONSTANT int32_t GRIDSIZE_MPR;
 extern LIQ_CONSTANT int32_t GRIDSIZE_B;
-extern LIQ_CONSTANT double GRID_Y_ND[kMaxGridY];
-extern LIQ_CONSTANT double GRID_U_YD[kMaxGridY];
+extern LIQ_CONSTANT double GRID_Y_ND[kMaxGridTfp];
+extern LIQ_CONSTANT double GRID_U_YD[kMaxGridTfp];
 extern LIQ_CONSTANT double GRID_B[kMaxGridB];
 extern LIQ_CONSTANT int32_t GRID_B_REENTER_IDX[kMaxGridB];
 extern LIQ_CONSTANT double GRID_RECOVERY_FRAC[kMaxGridB];
 
-// Re-entry after default, per debt grid point: the recovery fraction and the
-// index of the grid point nearest the written-down debt (lower index on ties).
-struct ReentryTables {
-    std::vector<int32_t> index;
-    std::vector<double> fraction;
-};
-ReentryTables BuildReentryTables(const Parms& parms);
-
-// Fills the constant block from a checked record. Returns 0, or 1 after
-// printing which copy failed.
-int UploadConstants(const Parms& parms);

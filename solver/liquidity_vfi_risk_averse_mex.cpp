@@ -7,8 +7,8 @@
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
 #include "platform/hostdev.h"
-#include "platform/mex_host.h"
-#include "solver/device_constants.h"
+#include "platform/console.h"
+#include "solver/constant_upload.h"
 #include "solver/iterate_once.h"
 #include "solver/kernels/init_value_funs.h"
 #include "solver/kernels/vfi_iterate_policy.h"
@@ -23,8 +23,8 @@ double max_error(double a, double b) { return (a > b || a != a) ? a : b; }
 void print_line_flushed(const char* format, int iter, double err_defprob, double errQ, double err_CVD,
                         double err_CVND, double seconds)
 {
-    mexPrintf(format, iter, err_defprob, errQ, err_CVD, err_CVND, seconds);
-    liq_console_flush();
+    console::print(format, iter, err_defprob, errQ, err_CVD, err_CVND, seconds);
+    console::flush();
 }
 
 const char* const kProgressLine =
@@ -41,23 +41,24 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
 {
     if (display) {
         PrintParms(parms);
-        liq_console_flush();
+        console::flush();
     }
     if (CheckParms(parms)) {
-        mexPrintf("Error with parameter(s).");
-        liq_console_flush();
+        console::print("Error with parameter(s).");
+        console::flush();
         return 1;
     }
 
     const int count = device::count();
     // A negative ordinal names no device either.
     if (useDevice < 0 || useDevice >= count) {
-        mexPrintf("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
-        liq_console_flush();
+        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
+        console::flush();
         return 1;
     }
-    mexPrintf("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
-    liq_console_flush();
+    console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
+    console::flush();
+    const std::unique_lock<std::mutex> constants = LockConstantBlock();
     if (device::select(useDevice) || UploadConstants(parms)) return 1;
 
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
@@ -81,9 +82,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     size_t free_bytes = 0, total_bytes = 0;
     if (device::memory_info(&free_bytes, &total_bytes)) return 1;
     if (display) {
-        mexPrintf("Memory allocated for value function iteration. Total %s memory: %g GBs. Free memory: %g GBs.\n",
+        console::print("Memory allocated for value function iteration. Total %s memory: %g GBs. Free memory: %g GBs.\n",
                   device::kMemoryWord, MemoryReportGigabytes(total_bytes), MemoryReportGigabytes(free_bytes));
-        liq_console_flush();
+        console::flush();
     }
 
     device::Timer timer;
@@ -135,8 +136,8 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
 
     if (timer.seconds(&seconds)) return 1;
     if (display) {
-        mexPrintf("Program stopped after %d iterations. %g seconds elapsed.\n", iter, seconds);
-        liq_console_flush();
+        console::print("Program stopped after %d iterations. %g seconds elapsed.\n", iter, seconds);
+        console::flush();
         print_line_flushed(kProgressLine, iter, err_defprob, errQ, err_CVD, err_CVND, seconds);
     }
 

@@ -1,7 +1,9 @@
 // inspectLegacyInputs(parm_struc): reads the older form of the parameter
 // structure, builds its grids and prints it. Sets no output.
+#include "mex.h"
 #include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
+#include "platform/mex_parameters.h"
 
 namespace {
 
@@ -23,8 +25,10 @@ int inspect(int nrhs, const mxArray* prhs[], CallError& error)
         return 1;
     }
     LegacyParms parms;
-    if (ReadLegacyParms(parms, prhs[0]))
-        mexPrintf("Error reading parameters.\n");
+    const ParmView view = ViewOfStruct(prhs[0]);
+    WarnUnknownFields("legacyProbe", view, KeyNames(ParameterTable<LegacyParms>()));
+    if (ReadLegacyParms(parms, view))
+        console::print("Error reading parameters.\n");
     else
         PrintLegacyParms(parms);
     return 0;

@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "platform/mex_host.h"
+#include "platform/console.h"
+#include "platform/mex_parameters.h"
 
 namespace {
 
@@ -45,8 +47,10 @@ int inspect(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], CallErro
     }
 
     Parms parms;
-    if (ReadParms(parms, prhs[0])) {
-        mexPrintf("Error reading parameters.\n");
+    const ParmView view = ViewOfStruct(prhs[0]);
+    WarnUnknownFields("inspectLiquidityGrids", view, KeyNames(ParameterTable<Parms>()));
+    if (ReadParms(parms, view, GridLimits::Inspection)) {
+        console::print("Error reading parameters.\n");
         return 0;
     }
     PrintParms(parms);

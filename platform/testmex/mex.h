@@ -2,8 +2,10 @@
 //
 // It implements exactly the operations the modules call, plus what tests need
 // to build inputs and read outputs (testmex_support.h). Console output goes to
-// an in-memory buffer, and mexErrMsgIdAndTxt throws testmex::MexError so a
-// test can read the identifier and the text.
+// an in-memory buffer, warnings to a list, and mexErrMsgIdAndTxt throws
+// testmex::MexError so a test can read the identifier and the text. Where the
+// hosts refuse an input (mxGetScalar of an empty array raises an error in
+// Octave), so does this layer, so that the tests see such faults.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,9 @@ bool mxIsSparse(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 int mxGetFieldNumber(const mxArray* s, const char* name);
 mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name);
+int mxGetNumberOfFields(const mxArray* s);
+const char* mxGetFieldNameByNumber(const mxArray* s, int n);
+mxArray* mxGetFieldByNumber(const mxArray* s, mwIndex index, int n);
 size_t mxGetNumberOfElements(const mxArray* a);
 double* mxGetPr(const mxArray* a);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
@@ -46,5 +51,6 @@ void mxDestroyArray(mxArray* a);
 
 int mexPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) __attribute__((noreturn));
+void mexWarnMsgIdAndTxt(const char* id, const char* fmt, ...);
 int mexEvalString(const char* command);
 }

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct mxArray_tag {
     mxClassID cls = mxUNKNOWN_CLASS;
     size_t m = 0, n = 0;
     bool complex = false;
+    bool sparse = false;         // double class: re holds the nonzeros
     std::vector<double> re, im;  // double class
     std::vector<int32_t> i32;    // int32 class
     std::vector<std::string> names;               // struct class: field names
@@ -31,8 +33,11 @@ struct mxArray_tag {
 
 namespace {
 
+// Solves may print from several threads at once.
+std::mutex g_console_mutex;
 std::string g_console;
 std::vector<size_t> g_flushes;
+std::vector<testmex::Warning> g_warnings;
 
 int find_field(const mxArray* s, const char* name)
 {
@@ -69,12 +74,14 @@ extern "C" {
 bool mxIsStruct(const mxArray* a) { return a && a->cls == mxSTRUCT_CLASS; }
 bool mxIsDouble(const mxArray* a) { return a && a->cls == mxDOUBLE_CLASS; }
 bool mxIsComplex(const mxArray* a) { return a && a->complex; }
-// The test layer has no sparse arrays.
-bool mxIsSparse(const mxArray*) { return false; }
+bool mxIsSparse(const mxArray* a) { return a && a->sparse; }
 
 double mxGetScalar(const mxArray* a)
 {
-    if (!a || a->m * a->n == 0) return 0.0;
+    // Octave refuses an empty array here; a module must not ask.
+    if (!a || a->m * a->n == 0)
+        throw testmex::MexError("", "invalid conversion from real matrix to real scalar");
+    if (a->sparse) return a->re.empty() ? 0.0 : a->re[0];
     switch (a->cls) {
     case mxDOUBLE_CLASS:
     case mxLOGICAL_CLASS:
@@ -95,6 +102,21 @@ mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name)
     if (!mxIsStruct(s) || index >= s->elements.size()) return nullptr;
     int k = find_field(s, name);
     return k < 0 ? nullptr : s->elements[index][static_cast<size_t>(k)];
+}
+
+int mxGetNumberOfFields(const mxArray* s) { return mxIsStruct(s) ? static_cast<int>(s->names.size()) : 0; }
+
+const char* mxGetFieldNameByNumber(const mxArray* s, int n)
+{
+    if (!mxIsStruct(s) || n < 0 || static_cast<size_t>(n) >= s->names.size()) return nullptr;
+    return s->names[static_cast<size_t>(n)].c_str();
+}
+
+mxArray* mxGetFieldByNumber(const mxArray* s, mwIndex index, int n)
+{
+    if (!mxIsStruct(s) || index >= s->elements.size() || n < 0 || static_cast<size_t>(n) >= s->names.size())
+        return nullptr;
+    return s->elements[index][static_cast<size_t>(n)];
 }
 
 size_t mxGetNumberOfElements(const mxArray* a) { return a ? a->m * a->n : 0; }
@@ -144,6 +166,7 @@ int mexPrintf(const char* fmt, ...)
     va_start(ap, fmt);
     std::string s = vformat(fmt, ap);
     va_end(ap);
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
     g_console += s;
     return static_cast<int>(s.size());
 }
@@ -157,8 +180,19 @@ void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...)
     throw testmex::MexError(id, s);
 }
 
+void mexWarnMsgIdAndTxt(const char* id, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
+    g_warnings.push_back({id, s});
+}
+
 int mexEvalString(const char* command)
 {
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
     if (std::strcmp(command, "flush") == 0) g_flushes.push_back(g_console.size());
     return 0;
 }
@@ -166,12 +200,27 @@ int mexEvalString(const char* command)
 
 namespace testmex {
 
-std::string console() { return g_console; }
-std::vector<size_t> flush_offsets() { return g_flushes; }
+std::string console()
+{
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
+    return g_console;
+}
+std::vector<size_t> flush_offsets()
+{
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
+    return g_flushes;
+}
+std::vector<Warning> warnings()
+{
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
+    return g_warnings;
+}
 void clear_console()
 {
+    const std::lock_guard<std::mutex> lock(g_console_mutex);
     g_console.clear();
     g_flushes.clear();
+    g_warnings.clear();
 }
 long live_arrays() { return mxArray_tag::live(); }
 
@@ -215,6 +264,14 @@ Array make_complex(double re, double im)
     a.get()->complex = true;
     a.get()->im.assign(1, im);
     return a;
+}
+
+Array make_sparse(size_t rows, size_t cols, const std::vector<double>& values)
+{
+    mxArray* a = new_double(rows, cols);
+    a->sparse = true;
+    a->re = values;
+    return Array(a);
 }
 
 Array make_int32(int32_t v)
@@ -276,6 +333,7 @@ Array copy(const mxArray* a)
     c->m = a->m;
     c->n = a->n;
     c->complex = a->complex;
+    c->sparse = a->sparse;
     c->re = a->re;
     c->im = a->im;
     c->i32 = a->i32;
@@ -308,6 +366,7 @@ Call call(MexFunction fn, int nlhs, const std::vector<const mxArray*>& inputs)
     for (int k = 0; k < nlhs; ++k) result.outputs.emplace_back(plhs[static_cast<size_t>(k)]);
     if (nlhs == 0 && plhs[0]) result.outputs.emplace_back(plhs[0]);
     result.console = console();
+    result.warnings = warnings();
     return result;
 }
 

@@ -25,6 +25,13 @@ std::string console();
 std::vector<size_t> flush_offsets();
 void clear_console();
 
+// A warning raised by mexWarnMsgIdAndTxt.
+struct Warning {
+    std::string id;
+    std::string text;
+};
+std::vector<Warning> warnings();
+
 // Number of mxArray objects alive now; a module that leaks shows up here.
 long live_arrays();
 
@@ -51,6 +58,8 @@ Array make_double(std::initializer_list<double> values);  // column vector
 Array make_double(const std::vector<double>& values, size_t rows, size_t cols);
 Array make_empty_double();
 Array make_complex(double re, double im);
+// A sparse double array of the given size holding `values` as its nonzeros.
+Array make_sparse(size_t rows, size_t cols, const std::vector<double>& values);
 Array make_int32(int32_t v);
 Array make_logical(bool v);
 Array make_string(const std::string& s);
@@ -74,11 +83,12 @@ struct Call {
     std::string error_id;
     std::string error_text;
     std::string console;
+    std::vector<Warning> warnings;
 };
 
 using MexFunction = void (*)(int, mxArray*[], int, const mxArray*[]);
 
-// Clears the console, calls `fn` with the inputs and nlhs output slots, and
+// Clears the console and the warnings, calls `fn` with the inputs and nlhs output slots, and
 // captures what it printed and any error it raised.
 Call call(MexFunction fn, int nlhs, const std::vector<const mxArray*>& inputs);
 

@@ -54,4 +54,9 @@ assert(strcmp(console, sprintf('Parameters satisfy checks.\nError: program reque
 % The inspection modules of the same folder work without a device.
 evalc('g = inspectLiquidityGrids(p);');
 assert(numel(g.grid_mpr) == p.gridsize_mpr);
+% Each module of the folder has its help text beside it.
+for name = {'runLiquidityVfi', 'inspectLiquidityGrids', 'inspectLegacyInputs'}
+  txt = evalc(['help ' name{1}]);
+  assert(!isempty(strfind(txt, [upper(name{1}) '('])), 'help %s: %s', name{1}, txt);
+end
 disp('test_cuda_variant passed');

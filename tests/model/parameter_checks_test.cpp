@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 const std::string kPass = "Parameters satisfy checks.\n";
 const std::string kFail = "Parameters do not satisfy checks.\n";
 
@@ -84,13 +85,16 @@ TEST(CheckParms, WarnsOncePerFailedTestInOrder)
         {"corr = -1", [](Parms& p) { p.corr_sdf_tfp_shock = -1; }, "warning: invalid tfp dynamics.\n"},
         {"both dynamics", [](Parms& p) { p.sigma_tfp = 0; p.sigma_mpr = 0; },
          "warning: invalid tfp dynamics.\nwarning: invalid tfp dynamics.\n"},
-        {"NaN everywhere tested",
+        // NaN passes each range test; the finiteness tests, made first, name it.
+        {"NaN in tested keys",
          [](Parms& p) {
-             p.rra = p.beta = p.clb = p.msd_mDval = p.msd_mstd = p.r = p.prob_liqshock = p.debt_m = kNaN;
-             p.bmax = p.rho_tfp = p.corr_sdf_tfp_shock = kNaN;
+             p.rra = p.beta = p.msd_mstd = kNaN;
              p.UpdateWeightOldV[1] = kNaN;
          },
-         ""},
+         "warning: rra is not a number.\nwarning: beta is not a number.\nwarning: msd_mstd is not a number.\n"
+         "warning: UpdateWeightOldV is not a number.\n"},
+        {"infinite beta", [](Parms& p) { p.beta = kInf; },
+         "warning: beta is not finite.\nwarning: beta<0 || beta>=1.\n"},
         {"untested values", [](Parms& p) { p.d_y = 5; p.mean_mpr = -9; p.maxiters = -1; p.errtolV = -1; }, ""},
     };
     for (const Case& c : cases) {
@@ -99,6 +103,38 @@ TEST(CheckParms, WarnsOncePerFailedTestInOrder)
         const Checked r = check(p);
         EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << c.name;
         EXPECT_EQ(r.console, c.warnings + (c.warnings.empty() ? kPass : kFail)) << c.name;
+    }
+}
+
+// Every double key refuses NaN and the infinities the model gives no meaning,
+// whatever the range tests say; recovery_bmax = Inf (no cap) and msd_mlb =
+// -Inf (no truncation below) pass.
+TEST(CheckParms, RefusesEveryNonFiniteDoubleExceptTheMeaningfulInfinities)
+{
+    for (const KeySpec<Parms>& k : ParameterTable<Parms>()) {
+        if (!k.real) continue;
+        for (double v : {kNaN, kInf, -kInf}) {
+            Parms p = baseline();
+            p.*k.real = v;
+            const Checked c = check(p);
+            const bool admitted = (k.key == std::string("recovery_bmax") && v == kInf) ||
+                                  (k.key == std::string("msd_mlb") && v == -kInf);
+            const std::string expected = std::string("warning: ") + k.key +
+                                         (std::isnan(v) ? " is not a number.\n" : " is not finite.\n");
+            if (admitted) {
+                EXPECT_EQ(c.status, 0) << k.key << " = " << v;
+                EXPECT_EQ(c.console, kPass) << k.key << " = " << v;
+            } else {
+                EXPECT_EQ(c.status, 1) << k.key << " = " << v;
+                EXPECT_EQ(c.console.compare(0, expected.size(), expected), 0) << c.console;
+            }
+        }
+    }
+    for (auto weights : {&Parms::UpdateWeightOldV, &Parms::UpdateWeightOldQ, &Parms::UpdateWeightOldDefProb}) {
+        Parms p = baseline();
+        (p.*weights)[0] = kInf;
+        EXPECT_EQ(check(p).console.rfind("warning: ", 0), 0u);
+        EXPECT_EQ(check(p).status, 1);
     }
 }
 

@@ -46,17 +46,18 @@ struct Outcome {
     std::string console;
 };
 
-Outcome read_into(Parms& p, const testmex::Array& s)
+Outcome read_into(Parms& p, const testmex::Array& s, GridLimits limits = GridLimits::Solver)
 {
+    const ParmView view = ViewOfStruct(s.get());
     testmex::clear_console();
-    const int32_t status = ReadParms(p, s.get());
+    const int32_t status = ReadParms(p, view, limits);
     return {status, testmex::console()};
 }
 
-Outcome read(const testmex::Array& s)
+Outcome read(const testmex::Array& s, GridLimits limits = GridLimits::Solver)
 {
     Parms p;
-    return read_into(p, s);
+    return read_into(p, s, limits);
 }
 
 std::string unable(const std::string& key) { return "Unable to read parameter " + key + "\n"; }
@@ -202,15 +203,28 @@ TEST(ReadParms, RefusesIntegerValuesWithoutAnInt32)
     }
 }
 
-TEST(ReadParms, TakesTheFirstElementOfAScalarKey)
+TEST(ReadParms, RefusesMoreThanOneElementForAScalarKey)
 {
-    testmex::Array s = baseline_struct();
-    testmex::set_field(s.get(), "rra", testmex::make_double({3.0, 99.0, 98.0}));
-    set_vector(s, "gridsize_tfp", {7, 500});
-    Parms p;
-    ASSERT_EQ(read_into(p, s).status, 0);
-    EXPECT_EQ(p.rra, 3.0);
-    EXPECT_EQ(p.grid_y_nd.size(), 7u);
+    struct Case {
+        const char* key;
+        testmex::Array (*value)();
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"rra", [] { return testmex::make_double({3.0, 99.0, 98.0}); },
+         "Unable to read parameter rra: expected a scalar, got 3 elements.\n"},
+        {"gridsize_tfp", [] { return testmex::make_double({7, 500}, 1, 2); },
+         "Unable to read parameter gridsize_tfp: expected a scalar, got 2 elements.\n"},
+        {"NumUpdateRegimes", [] { return testmex::make_double({2, 2, 2, 2}, 2, 2); },
+         "Unable to read parameter NumUpdateRegimes: expected a scalar, got 4 elements.\n"},
+    };
+    for (const Case& c : cases) {
+        testmex::Array s = baseline_struct();
+        testmex::set_field(s.get(), c.key, c.value());
+        const Outcome o = read(s);
+        EXPECT_EQ(o.status, 1) << c.key;
+        EXPECT_EQ(o.console, c.message);
+    }
 }
 
 TEST(ReadParms, ReadsElementOneOfAStructureArray)
@@ -304,11 +318,42 @@ TEST(ReadParms, RefusesSizesThatCannotSizeTheArrays)
         {{{"gridsize_b", 34087301}},  // times 21 * 3 is 2^31 + 5
          prefix + "gridsize_b: gridsize_b*gridsize_tfp*gridsize_mpr is larger than 2147483647.\n"},
     };
+    // Where the solver's limits do not apply, the int32 range still does.
     for (const Case& c : cases) {
         testmex::Array s = baseline_struct();
         for (const auto& [key, value] : c.values) set_scalar(s, key, value);
-        const Outcome o = read(s);
+        const Outcome o = read(s, GridLimits::Inspection);
         EXPECT_EQ(o.status, 1) << c.message;
+        EXPECT_EQ(o.console, c.message);
+    }
+}
+
+TEST(ReadParms, RefusesGridsBeyondTheLimitsBeforeBuildingThem)
+{
+    struct Case {
+        std::vector<std::pair<const char*, double>> values;
+        GridLimits limits;
+        std::string message;  // empty: read
+    };
+    const std::string prefix = "Unable to read parameter ";
+    const std::string memory = ": the grids and transition matrices would take more than 256 MiB.\n";
+    const std::vector<Case> cases = {
+        {{{"gridsize_tfp", 256}, {"gridsize_mpr", 32}, {"gridsize_b", 512}}, GridLimits::Solver, ""},
+        {{{"gridsize_tfp", 257}}, GridLimits::Solver, prefix + "gridsize_tfp: at most 256 grid points are allowed.\n"},
+        {{{"gridsize_mpr", 33}}, GridLimits::Solver, prefix + "gridsize_mpr: at most 32 grid points are allowed.\n"},
+        {{{"gridsize_b", 513}}, GridLimits::Solver, prefix + "gridsize_b: at most 512 grid points are allowed.\n"},
+        // The inspection modules show what the solver would refuse, within
+        // their memory bound.
+        {{{"gridsize_tfp", 300}, {"gridsize_mpr", 33}, {"gridsize_b", 600}}, GridLimits::Inspection, ""},
+        {{{"gridsize_tfp", 5800}}, GridLimits::Inspection, prefix + "gridsize_tfp" + memory},
+        {{{"gridsize_tfp", 700}, {"gridsize_mpr", 1000}}, GridLimits::Inspection, prefix + "gridsize_mpr" + memory},
+        {{{"gridsize_b", 34000000}}, GridLimits::Inspection, prefix + "gridsize_b" + memory},
+    };
+    for (const Case& c : cases) {
+        testmex::Array s = baseline_struct();
+        for (const auto& [key, value] : c.values) set_scalar(s, key, value);
+        const Outcome o = read(s, c.limits);
+        EXPECT_EQ(o.status, c.message.empty() ? 0 : 1) << c.message;
         EXPECT_EQ(o.console, c.message);
     }
 }
@@ -348,11 +393,13 @@ TEST(ReadParms, MShockMassIsTheNormalProbabilityOfTheSupport)
 TEST(ReadParms, ReportsExhaustedMemoryAtEveryAllocation)
 {
     const testmex::Array s = fixtures::small_struct();
+    const ParmView view = ViewOfStruct(s.get());
+    KeyNames(ParameterTable<Parms>());  // the table is built once, on first use
     {
         Parms p;
         g_counted = 0;
         g_counting = true;
-        ReadParms(p, s.get());
+        ReadParms(p, view, GridLimits::Solver);
         g_counting = false;
     }
     ASSERT_GT(g_counted, 8);
@@ -360,7 +407,7 @@ TEST(ReadParms, ReportsExhaustedMemoryAtEveryAllocation)
         Parms p;
         testmex::clear_console();
         g_countdown = n;
-        const int32_t status = ReadParms(p, s.get());
+        const int32_t status = ReadParms(p, view, GridLimits::Solver);
         g_countdown = 0;
         EXPECT_EQ(status, 1) << "allocation " << n;
         EXPECT_EQ(testmex::console(), "Unable to allocate memory for the parameter arrays.\n") << "allocation " << n;
@@ -373,17 +420,18 @@ TEST(ReadParmArray, CopiesExactlyTheExpectedCountAndPrintsNothing)
     testmex::set_field(s.get(), "grid", testmex::make_double({1, 2, 3, 4, 5, 6}, 2, 3));
     testmex::set_field(s.get(), "unset", testmex::Array());
     set_vector(s, "none", {});
+    const ParmView view = ViewOfStruct(s.get());
     testmex::clear_console();
 
     std::vector<double> dest(7, -1);
-    EXPECT_EQ(ReadParmArray(dest.data(), s.get(), 6, "grid"), 0);
+    EXPECT_EQ(ReadParmArray(dest.data(), view, 6, "grid"), 0);
     EXPECT_EQ(dest, (std::vector<double>{1, 2, 3, 4, 5, 6, -1}));
-    EXPECT_EQ(ReadParmArray(dest.data(), s.get(), 0, "none"), 0);
+    EXPECT_EQ(ReadParmArray(dest.data(), view, 0, "none"), 0);
 
-    for (int32_t count : {5, 7, 0, -1}) EXPECT_EQ(ReadParmArray(dest.data(), s.get(), count, "grid"), 1) << count;
-    EXPECT_EQ(ReadParmArray(dest.data(), s.get(), 1, "absent"), 1);
-    EXPECT_EQ(ReadParmArray(dest.data(), s.get(), 1, "unset"), 1);
-    EXPECT_EQ(ReadParmArray(dest.data(), s.get(), 1, "none"), 1);
+    for (int32_t count : {5, 7, 0, -1}) EXPECT_EQ(ReadParmArray(dest.data(), view, count, "grid"), 1) << count;
+    EXPECT_EQ(ReadParmArray(dest.data(), view, 1, "absent"), 1);
+    EXPECT_EQ(ReadParmArray(dest.data(), view, 1, "unset"), 1);
+    EXPECT_EQ(ReadParmArray(dest.data(), view, 1, "none"), 1);
     EXPECT_EQ(dest, (std::vector<double>{1, 2, 3, 4, 5, 6, -1}));
     EXPECT_EQ(testmex::console(), "");
 }

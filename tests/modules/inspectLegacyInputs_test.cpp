@@ -46,8 +46,9 @@ struct Read {
 
 Read read_legacy(LegacyParms& p, const testmex::Array& s)
 {
+    const ParmView view = ViewOfStruct(s.get());
     testmex::clear_console();
-    const int32_t status = ReadLegacyParms(p, s.get());
+    const int32_t status = ReadLegacyParms(p, view);
     return {status, testmex::console()};
 }
 
@@ -142,11 +143,20 @@ TEST(InspectLegacyInputs, PrintsWhyReadingFailed)
         {"ny * nb too large",
          [] {
              testmex::Array s = legacy_struct();
-             set_scalar(s, "gridsize_tfp", 40000);
-             set_scalar(s, "gridsize_b", 60000);
+             set_scalar(s, "gridsize_tfp", 4000);
+             set_scalar(s, "gridsize_b", 600000);
              return s;
          },
          "Unable to read parameter gridsize_b: gridsize_tfp*gridsize_b is larger than 2147483647.\n"
+         "Error reading parameters.\n"},
+        {"grids beyond the memory bound",
+         [] {
+             testmex::Array s = legacy_struct();
+             set_scalar(s, "gridsize_tfp", 3000);
+             set_scalar(s, "gridsize_b", 5000);
+             return s;
+         },
+         "Unable to read parameter gridsize_b: the grids and transition matrices would take more than 256 MiB.\n"
          "Error reading parameters.\n"},
         {"three regimes, two weights",
          [] {
@@ -193,12 +203,10 @@ TEST(ReadLegacyParms, AppliesTheCurrentReadingRules)
 {
     testmex::Array s = legacy_struct();
     set_scalar(s, "gridsize_tfp", 6.7);
-    testmex::set_field(s.get(), "rH", testmex::make_double({0.02, 9}));
     fixtures::set_vector(s, "UpdateRegimeIter", {150.5});
     LegacyParms p;
     ASSERT_EQ(read_legacy(p, s).status, 0);
     EXPECT_EQ(p.gridsize_tfp, 6);
-    EXPECT_EQ(p.rH, 0.02);
     EXPECT_EQ(p.UpdateRegimeIter, std::vector<int32_t>{150});
     EXPECT_NEAR(p.msd_mmass, 0.9544997361036416, 1e-15);
 
@@ -212,6 +220,11 @@ TEST(ReadLegacyParms, AppliesTheCurrentReadingRules)
     }
     set_scalar(s, "maxiters", kNaN);
     EXPECT_EQ(read_legacy(p, s).console, "Unable to read parameter maxiters\n");
+
+    // A scalar key holding a vector is refused, as in the current form.
+    testmex::Array v = legacy_struct();
+    testmex::set_field(v.get(), "rH", testmex::make_double({0.02, 9}));
+    EXPECT_EQ(read_legacy(p, v).console, "Unable to read parameter rH: expected a scalar, got 2 elements.\n");
 }
 
 TEST(ReadLegacyParms, WithoutDebtTermsMatchesTheCurrentOutputInDefault)

@@ -75,10 +75,16 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
     Array missing_beta = tiny_struct();
     testmex::remove_field(missing_beta.get(), "beta");
     testmex::remove_field(missing_beta.get(), "r");
-    Array too_many_states = tiny_struct();  // 64 * 64 * 2^20 states: beyond int32
-    fixtures::set_scalar(too_many_states, "gridsize_tfp", 64);
-    fixtures::set_scalar(too_many_states, "gridsize_mpr", 64);
+    Array too_many_states = tiny_struct();  // 700 * 1000 * 2^20 states
+    fixtures::set_scalar(too_many_states, "gridsize_tfp", 700);
+    fixtures::set_scalar(too_many_states, "gridsize_mpr", 1000);
     fixtures::set_scalar(too_many_states, "gridsize_b", 1 << 20);
+    Array too_much_debt = tiny_struct();
+    fixtures::set_scalar(too_much_debt, "gridsize_b", 513);
+    Array empty = testmex::make_empty_double();
+    Array complex = testmex::make_complex(0, 1);
+    Array sparse = testmex::make_sparse(1, 1, {1});
+    Array pair = testmex::make_double({0, 1});
 
     struct Case {
         const char* what;
@@ -101,9 +107,27 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
          "Input[2] must be a number.\n", ""},
         {"first missing key wins", 1, {missing_beta.get(), zero.get(), zero.get()}, "runLiquidityVfi:ReadParms",
          "Error reading parameters.\n", "Unable to read parameter beta\n"},
-        {"state count beyond int32, refused before anything is allocated", 1,
+        {"grids beyond the solver's limits, refused before anything is built", 1,
          {too_many_states.get(), zero.get(), zero.get()}, "runLiquidityVfi:ReadParms", "Error reading parameters.\n",
-         "Unable to read parameter gridsize_b: gridsize_b*gridsize_tfp*gridsize_mpr is larger than 2147483647.\n"},
+         "Unable to read parameter gridsize_tfp: at most 256 grid points are allowed.\n"},
+        {"debt grid beyond the limit", 1, {too_much_debt.get(), zero.get(), zero.get()}, "runLiquidityVfi:ReadParms",
+         "Error reading parameters.\n", "Unable to read parameter gridsize_b: at most 512 grid points are allowed.\n"},
+        {"useDevice empty", 1, {s.get(), empty.get(), zero.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[1] must be a real scalar.\n", ""},
+        {"useDevice complex", 1, {s.get(), complex.get(), zero.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[1] must be a real scalar.\n", ""},
+        {"useDevice sparse", 1, {s.get(), sparse.get(), zero.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[1] must be a real scalar.\n", ""},
+        {"useDevice two elements", 1, {s.get(), pair.get(), zero.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[1] must be a real scalar.\n", ""},
+        {"DisplayInterval empty", 1, {s.get(), zero.get(), empty.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[2] must be a real scalar.\n", ""},
+        {"DisplayInterval complex", 1, {s.get(), zero.get(), complex.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[2] must be a real scalar.\n", ""},
+        {"DisplayInterval sparse", 1, {s.get(), zero.get(), sparse.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[2] must be a real scalar.\n", ""},
+        {"DisplayInterval two elements", 1, {s.get(), zero.get(), pair.get()}, "runLiquidityVfi:InputNotScalar",
+         "Input[2] must be a real scalar.\n", ""},
     };
     for (const Case& c : cases) {
         const long before = testmex::live_arrays();

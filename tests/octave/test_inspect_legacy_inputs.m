@@ -30,7 +30,16 @@ function test_inspect_legacy_inputs()
   for k = 1:numel(keys)
     expect_read_failure(rmfield(p, keys{k}), ["Unable to read parameter " keys{k} "\n"]);
   end
+  % The current form: every key the older form lacks gets a warning naming
+  % the nearest key of the older form; switched off, only the reader speaks.
+  [~, n_before] = lastwarn('');
+  txt = evalc('inspectLegacyInputs(baseline_parameters())');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'legacyProbe:UnknownParameter'), id);
+  assert(!isempty(strfind(txt, 'Unknown parameter r is ignored; did you mean rH?')), txt);
+  warning('off', 'legacyProbe:UnknownParameter');
   expect_read_failure(baseline_parameters(), "Unable to read parameter d_b\n");
+  warning('on', 'legacyProbe:UnknownParameter');
   q = p; q.tfp_lb = 0;
   expect_read_failure(q, "Tauchen: check input parameters.\n");
   q = p; q.d_yb = sparse(1);

@@ -60,8 +60,37 @@ bad = p; bad.beta = 1;
 console = evalc('expect_error(@() runLiquidityVfi(bad, 0, 0), ''runLiquidityVfi:SolveModel'');');
 assert(strcmp(console, sprintf('warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s).')), console);
 
-% A parameter structure of the older form lacks the risk-free rate.
+% A parameter structure of the older form lacks the risk-free rate; its own
+% keys are named as unknown, each with the nearest current key.
+warning('off', 'runLiquidityVfi:UnknownParameter');
 console = evalc('expect_error(@() runLiquidityVfi(legacy_parameters(), 0, 0), ''runLiquidityVfi:ReadParms'');');
 assert(strcmp(console, sprintf('Unable to read parameter r\n')), console);
+warning('on', 'runLiquidityVfi:UnknownParameter');
+
+% A misspelled key: one warning with the identifier and the nearest key, and
+% the solve goes on (the real key is still there).
+typo = p; typo.prob_liqshok = 0.1; typo.maxiters = 0;
+lastwarn('');
+console = evalc('out = runLiquidityVfi(typo, 0, 0);');
+[msg, id] = lastwarn();
+assert(strcmp(id, 'runLiquidityVfi:UnknownParameter'), id);
+% Octave puts "<module>: " before the text, as it does for errors.
+assert(endsWith(msg, 'Unknown parameter prob_liqshok is ignored; did you mean prob_liqshock?'), msg);
+assert(out.iter == 1);
+
+% Arguments that are not real double scalars.
+for bad_value = {[], 1i, sparse(1), [0 1]}
+  expect_error(@() runLiquidityVfi(p, bad_value{1}, 0), 'runLiquidityVfi:InputNotScalar', 'Input[1] must be a real scalar.');
+  expect_error(@() runLiquidityVfi(p, 0, bad_value{1}), 'runLiquidityVfi:InputNotScalar', 'Input[2] must be a real scalar.');
+end
+
+% Non-finite parameters fail the checks, naming the key; the infinities with
+% a meaning solve.
+nan_beta = p; nan_beta.beta = NaN;
+console = evalc('expect_error(@() runLiquidityVfi(nan_beta, 0, 0), ''runLiquidityVfi:SolveModel'');');
+assert(strcmp(console, sprintf('warning: beta is not a number.\nParameters do not satisfy checks.\nError with parameter(s).')), console);
+uncapped = p; uncapped.recovery_bmax = Inf; uncapped.msd_mlb = -Inf; uncapped.maxiters = 20;
+out = runLiquidityVfi(uncapped, 0, 0);
+assert(all(isfinite(out.CVND)) && all(isfinite(out.qH_ND)) && all(isfinite(out.defprob)));
 
 printf('test_run_liquidity_vfi: all checks passed\n');

@@ -41,8 +41,8 @@ inline void set_default_constants()
     GRIDSIZE_Y = 1;
     GRIDSIZE_MPR = 1;
     GRIDSIZE_B = 1;
-    std::fill(GRID_Y_ND, GRID_Y_ND + kMaxGridY, 1.0);
-    std::fill(GRID_U_YD, GRID_U_YD + kMaxGridY, 0.0);
+    std::fill(GRID_Y_ND, GRID_Y_ND + kMaxGridTfp, 1.0);
+    std::fill(GRID_U_YD, GRID_U_YD + kMaxGridTfp, 0.0);
     std::fill(GRID_B, GRID_B + kMaxGridB, 0.0);
 }
 

@@ -21,8 +21,8 @@ inline void clear_constant_block()
     R = HOLDING_COST = PROB_HL = PROB_LH_ND = PROB_LH_D = REENTERPROB = 0.0;
     DEBT_Z = DEBT_M = MAX_DEF_PROB = 0.0;
     GRIDSIZE_Y = GRIDSIZE_MPR = GRIDSIZE_B = 0;
-    std::fill(GRID_Y_ND, GRID_Y_ND + kMaxGridY, 0.0);
-    std::fill(GRID_U_YD, GRID_U_YD + kMaxGridY, 0.0);
+    std::fill(GRID_Y_ND, GRID_Y_ND + kMaxGridTfp, 0.0);
+    std::fill(GRID_U_YD, GRID_U_YD + kMaxGridTfp, 0.0);
     std::fill(GRID_B, GRID_B + kMaxGridB, 0.0);
     std::fill(GRID_B_REENTER_IDX, GRID_B_REENTER_IDX + kMaxGridB, 0);
     std::fill(GRID_RECOVERY_FRAC, GRID_RECOVERY_FRAC + kMaxGridB, 0.0);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "solver/device_constants.h"
+#include "solver/constant_upload.h"
 
 namespace {
 

@@ -1,75 +1,45 @@
 #include "parameter_fixtures.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
 namespace fixtures {
-namespace {
 
-struct Entry {
-    const char* key;
-    std::vector<double> value;
-};
-
-const std::vector<Entry>& baseline_entries()
+std::vector<std::pair<std::string, std::vector<double>>> example_values(const std::string& file)
 {
-    static const std::vector<Entry> entries = {
-        {"rra", {2}},
-        {"beta", {0.954}},
-        {"clb", {1e-6}},
-        {"msd_mDval", {-0.006}},
-        {"msd_mlb", {-0.006}},
-        {"msd_mub", {0.006}},
-        {"msd_mmean", {0}},
-        {"msd_mstd", {0.003}},
-        {"max_def_prob", {0.75}},
-        {"d_y", {-0.18819}},
-        {"d_yy", {0.24558}},
-        {"errtol_bisect", {1e-10}},
-        {"maxiters_bisect", {100}},
-        {"r", {0.01}},
-        {"holding_cost", {0.002}},
-        {"prob_liqshock", {0.05}},
-        {"prob_meet_mkt_maker_ND", {0.9}},
-        {"prob_meet_mkt_maker_D", {0.3}},
-        {"bargain_power_mkt_maker_ND", {0.1}},
-        {"bargain_power_mkt_maker_D", {0.5}},
-        {"reenterprob", {0.0385}},
-        {"debt_z", {0.03}},
-        {"debt_m", {0.05}},
-        {"debt_writedown_reentry", {0.4}},
-        {"recovery_bmax", {10}},
-        {"width_std_tfp", {3}},
-        {"width_std_mpr", {2}},
-        {"conv_chk_width_std_tfp", {2}},
-        {"conv_chk_width_std_mpr", {2}},
-        {"conv_chk_b_ub", {1.5}},
-        {"gridsize_tfp", {21}},
-        {"gridsize_mpr", {3}},
-        {"gridsize_b", {100}},
-        {"bmax", {1.5}},
-        {"rho_tfp", {0.948503}},
-        {"sigma_tfp", {0.027092}},
-        {"mean_mpr", {3}},
-        {"rho_mpr", {0.9}},
-        {"sigma_mpr", {1}},
-        {"corr_sdf_tfp_shock", {0.5}},
-        {"maxiters", {4000}},
-        {"errtolV", {1e-6}},
-        {"errtolQ", {1e-6}},
-        {"NumUpdateRegimes", {2}},
-        {"UpdateRegimeIter", {200}},
-        {"UpdateWeightOldV", {0.5, 0}},
-        {"UpdateWeightOldQ", {0.9, 0.8}},
-        {"UpdateWeightOldDefProb", {0.9, 0.8}},
-    };
-    return entries;
+    const std::string path = std::string(LIQ_EXAMPLES_DIR) + "/" + file;
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    static const std::regex assignment(R"(^\s*p\.(\w+)\s*=\s*([^;%]*);)");
+    std::vector<std::pair<std::string, std::vector<double>>> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, assignment)) continue;
+        std::string text = m[2];
+        for (char& ch : text)
+            if (ch == '[' || ch == ']' || ch == ',') ch = ' ';
+        std::istringstream numbers(text);
+        std::vector<double> v;
+        std::string word;
+        while (numbers >> word) {
+            char* end = nullptr;
+            v.push_back(std::strtod(word.c_str(), &end));
+            if (*end != '\0') throw std::runtime_error(path + ": not a number: " + word);
+        }
+        values.emplace_back(m[1], v);
+    }
+    return values;
 }
-
-}  // namespace
 
 const std::vector<std::string>& parameter_keys()
 {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k;
-        for (const Entry& e : baseline_entries()) k.emplace_back(e.key);
+        for (const char* key : KeyNames(ParameterTable<Parms>())) k.emplace_back(key);
         return k;
     }();
     return keys;
@@ -77,8 +47,9 @@ const std::vector<std::string>& parameter_keys()
 
 testmex::Array baseline_struct()
 {
+    static const auto values = example_values("baseline_parameters.m");
     testmex::Array s = testmex::make_struct();
-    for (const Entry& e : baseline_entries()) set_vector(s, e.key, e.value);
+    for (const auto& [key, value] : values) set_vector(s, key.c_str(), value);
     return s;
 }
 
@@ -98,6 +69,7 @@ void set_scalar(testmex::Array& s, const char* key, double value)
 
 void set_vector(testmex::Array& s, const char* key, const std::vector<double>& values)
 {
-    testmex::set_field(s.get(), key, testmex::make_double(values, values.size(), values.empty() ? 0 : 1));
+    // A row, as MATLAB writes [a b]; the reader counts elements only.
+    testmex::set_field(s.get(), key, testmex::make_double(values, values.empty() ? 0 : 1, values.size()));
 }
 }  // namespace fixtures

@@ -7,7 +7,7 @@ namespace fixtures {
 Parms read(const testmex::Array& s)
 {
     Parms p;
-    EXPECT_EQ(ReadParms(p, s.get()), 0) << testmex::console();
+    EXPECT_EQ(ReadParms(p, ViewOfStruct(s.get()), GridLimits::Solver), 0) << testmex::console();
     return p;
 }
 

@@ -1,0 +1,18 @@
+% Liquidity VFI: long-term debt, default and illiquid bond markets
+%
+% Solver and inspection modules (compiled; folder cpu or cuda of the build)
+%   runLiquidityVfi            - Solve the liquidity model by value-function iteration.
+%   inspectLiquidityGrids      - Grids and transition matrices the solver would build.
+%   inspectLegacyInputs        - Read and print the older form of the parameters.
+%
+% Parameters
+%   baseline_parameters        - Baseline quarterly calibration of the liquidity model.
+%   legacy_parameters          - Quarterly calibration in the older parameter form.
+%
+% Results
+%   liquiditySolutionArrays    - Grid-shaped arrays of a runLiquidityVfi result.
+%   summarizeLiquiditySolution - Print and return the economic summary of a solve.
+%   plotLiquiditySolution      - Six-panel figure of a runLiquidityVfi solution.
+%
+% Scripts
+%   main_job                   - Solve the baseline calibration, summarise it and save its figure.

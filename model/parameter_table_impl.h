@@ -1,0 +1,143 @@
+// Template definitions of model/parameter_table.h.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "platform/console.h"
+
+// Copies the `count` elements of array key `key` into `dest`, sized only once
+// the count is known to match. Returns 0, or 1 after printing "Unable to read
+// parameter KEY".
+int32_t ReadParmVector(std::vector<double>& dest, const ParmView& view, int32_t count, const char* key);
+
+template <class Record, class SizeCheck>
+int32_t ReadTable(Record& record, const std::vector<KeySpec<Record>>& table, const ParmView& view,
+                  SizeCheck check_sizes)
+{
+    int32_t regimes = 0;
+    for (const KeySpec<Record>& k : table) {
+        switch (k.type) {
+        case KeyType::Double:
+            if (ReadParmScalar(record.*k.real, view, k.key)) return 1;
+            break;
+        case KeyType::Int32:
+            if (ReadParmScalar(record.*k.integer, view, k.key)) return 1;
+            break;
+        case KeyType::GridSize:
+            if (ReadParmScalar(record.*k.integer, view, k.key) || CheckGridSize(k.key, record.*k.integer) ||
+                check_sizes(record, k.key))
+                return 1;
+            break;
+        case KeyType::Regimes:
+            if (ReadParmScalar(record.*k.integer, view, k.key)) return 1;
+            regimes = record.*k.integer;
+            if (regimes < 1) {
+                console::print("Unable to read parameter %s: the number of update regimes must be at least 1.\n",
+                               k.key);
+                return 1;
+            }
+            break;
+        case KeyType::PerRegime:
+            if (ReadParmVector(record.*k.reals, view, regimes, k.key)) return 1;
+            break;
+        case KeyType::PerSwitch: {
+            std::vector<double> values;
+            if (ReadParmVector(values, view, regimes - 1, k.key)) return 1;
+            std::vector<int32_t>& dest = record.*k.integers;
+            dest.assign(values.size(), 0);
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!TruncateToInt32(values[i], dest[i])) return UnableToRead(k.key);
+            break;
+        }
+        }
+    }
+    return 0;
+}
+
+template <class Record>
+void PrintTable(const Record& record, const std::vector<KeySpec<Record>>& table, const char* header,
+                const std::vector<DerivedLine>& derived)
+{
+    console::print("%s", header);
+    int last = 0;
+    for (const KeySpec<Record>& k : table) last = std::max(last, k.report);
+    for (const DerivedLine& d : derived) last = std::max(last, d.report);
+    for (int slot = 1; slot <= last; ++slot) {
+        for (const KeySpec<Record>& k : table) {
+            if (k.report != slot) continue;
+            if (k.real)
+                console::print("%s: %g\n", k.key, record.*k.real);
+            else if (k.integer)
+                console::print("%s: %d\n", k.key, record.*k.integer);
+        }
+        for (const DerivedLine& d : derived)
+            if (d.report == slot) console::print("%s: %g\n", d.label, d.value);
+    }
+
+    for (const KeySpec<Record>& k : table) {
+        if (k.type != KeyType::PerSwitch) continue;
+        const std::vector<int32_t>& values = record.*k.integers;
+        for (size_t i = 0; i < values.size(); ++i) console::print("%s[%d]: %d\n", k.key, static_cast<int>(i), values[i]);
+    }
+    size_t regimes = 0;
+    for (const KeySpec<Record>& k : table)
+        if (k.type == KeyType::PerRegime) regimes = std::max(regimes, (record.*k.reals).size());
+    for (size_t i = 0; i < regimes; ++i)
+        for (const KeySpec<Record>& k : table)
+            if (k.type == KeyType::PerRegime && i < (record.*k.reals).size())
+                console::print("%s[%d]: %g\n", k.key, static_cast<int>(i), (record.*k.reals)[i]);
+}
+
+template <class Record>
+bool WarnNonFinite(const Record& record, const std::vector<KeySpec<Record>>& table)
+{
+    bool warned = false;
+    for (const KeySpec<Record>& k : table) {
+        std::vector<double> values;
+        if (k.type == KeyType::Double)
+            values.push_back(record.*k.real);
+        else if (k.type == KeyType::PerRegime)
+            values = record.*k.reals;
+        else
+            continue;
+        bool nan = false, infinite = false;
+        for (double v : values) {
+            nan = nan || std::isnan(v);
+            const bool admitted = (v == kInfinity && k.infinity == Infinity::Plus) ||
+                                  (v == -kInfinity && k.infinity == Infinity::Minus);
+            infinite = infinite || (std::isinf(v) && !admitted);
+        }
+        if (nan) console::print("warning: %s is not a number.\n", k.key);
+        if (infinite) console::print("warning: %s is not finite.\n", k.key);
+        warned = warned || nan || infinite;
+    }
+    return warned;
+}
+
+template <class Record, class Member>
+const KeySpec<Record>& SpecOf(const std::vector<KeySpec<Record>>& table, Member Record::*m)
+{
+    for (const KeySpec<Record>& k : table) {
+        if constexpr (std::is_same_v<Member, double>) {
+            if (k.real == m) return k;
+        } else if constexpr (std::is_same_v<Member, int32_t>) {
+            if (k.integer == m) return k;
+        } else if constexpr (std::is_same_v<Member, std::vector<double>>) {
+            if (k.reals == m) return k;
+        } else {
+            if (k.integers == m) return k;
+        }
+    }
+    // Every member asked for is a key of its record's table.
+    return table.front();
+}
+
+template <class Record>
+std::vector<const char*> KeyNames(const std::vector<KeySpec<Record>>& table)
+{
+    std::vector<const char*> names;
+    for (const KeySpec<Record>& k : table) names.push_back(k.key);
+    return names;
+}

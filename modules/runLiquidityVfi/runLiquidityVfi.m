@@ -1,0 +1,154 @@
+%RUNLIQUIDITYVFI Solve the liquidity model by value-function iteration.
+%   OUT = RUNLIQUIDITYVFI(P, USEDEVICE, DISPLAYINTERVAL) solves the model of
+%   a borrower that issues long-term debt, may default, and whose bonds
+%   trade in an illiquid secondary market, for the parameter structure P, on
+%   the device USEDEVICE, and returns the solution in the structure OUT.
+%   The iteration stops when the largest change of every bond price and of
+%   the default probability in one iteration is at most P.errtolQ and that
+%   of both value functions at most P.errtolV, or after P.maxiters + 1
+%   iterations. An unconverged solve still returns everything: compare
+%   OUT.iter with P.maxiters.
+%
+%   The CPU build (folder cpu) runs on OpenMP threads, the GPU build (folder
+%   cuda) on an NVIDIA GPU; both take the same inputs and return the same
+%   structure. Put exactly one of the two folders on the path.
+%
+%   Inputs:
+%     P                the parameter structure: 48 keys, see
+%                      BASELINE_PARAMETERS for every key, its meaning and
+%                      its unit.
+%                      - Each scalar key must hold one real, full double
+%                        value; integer keys (grid sizes, iteration caps,
+%                        NumUpdateRegimes) are truncated toward zero.
+%                      - UpdateRegimeIter must have NumUpdateRegimes-1
+%                        elements and each UpdateWeightOld* array
+%                        NumUpdateRegimes elements, in any shape.
+%                      - Grid sizes: gridsize_tfp 2 to 256, gridsize_mpr 1
+%                        to 32, gridsize_b 2 to 512.
+%                      - Every double key must be finite, except
+%                        recovery_bmax = Inf (no cap on the debt carried
+%                        into re-entry) and msd_mlb = -Inf (m shock not
+%                        truncated from below).
+%                      A field that is not a parameter key is ignored with a
+%                      warning (see Warnings).
+%     USEDEVICE        real double scalar: the 0-based device number,
+%                      truncated toward zero (1.7 selects device 1). The CPU
+%                      build has exactly one device, 0; the GPU build counts
+%                      CUDA devices in CUDA's order.
+%     DISPLAYINTERVAL  real double scalar, truncated toward zero. At least
+%                      1: the parameter report and a memory line come first,
+%                      then a progress line every DISPLAYINTERVAL iterations
+%                      while the solve runs, and two closing lines. Below 1
+%                      (0, 0.9, negative, NaN) the solve is silent except
+%                      for the verdict of the parameter checks and the
+%                      device line "Running with CPU device 0 of 1." ("GPU"
+%                      in the GPU build).
+%
+%   A progress line reads
+%     iter 50, err(defprob)=..., err(qs)=..., err(CVD)=..., err(CVND)=.... 1.2 seconds elapsed.
+%   where err(qs) is the largest change of the four bond prices and the
+%   default probability, and the seconds count from the first iteration.
+%
+%   Output OUT, a structure of 23 real double column vectors. Here
+%   ny = gridsize_tfp, nmpr = gridsize_mpr, nb = gridsize_b and
+%   n = nb*nmpr*ny. A state is (debt, mpr, TFP) with debt running fastest;
+%   the continuation quantities are indexed by the debt carried into the
+%   next quarter. Prices are per unit of face value.
+%     field                 size        content
+%     iter                  1           iterations performed
+%     err_qH_ND, err_qL_ND, err_qH_D, err_qL_D, err_defprob, err_CVD, err_CVND
+%                           1 each      largest absolute change of each
+%                                       quantity in the last iteration
+%     CVD                   n           continuation value of a borrower in
+%                                       default
+%     CVND                  n           continuation value of a borrower in
+%                                       good standing
+%     qH_ND, qL_ND          n           bond price for a high- / low-
+%                                       valuation holder, borrower in good
+%                                       standing
+%     qH_D, qL_D            n           the same with the borrower in default
+%     defprob               n           probability that the borrower
+%                                       defaults next quarter
+%     defthresh             n           default threshold of the m shock (the
+%                                       borrower defaults below it)
+%     idx_bchoice           n           debt policy: 0-based index of
+%                                       next-period debt into the debt grid
+%                                       (0:nb-1)*bmax/(nb-1), -1 where no
+%                                       choice is feasible
+%     prob_y                ny^2        TFP transition matrix
+%     prob_mpr              nmpr^2      transition matrix of the market price
+%                                       of risk
+%     prob_RN_y_mpr_ynext   ny*nmpr*ny  risk-neutral TFP transition given TFP
+%                                       and mpr now
+%     grid_y_nd, grid_y_d   ny each     output in and out of default at each
+%                                       TFP point
+%     grid_mpr              nmpr        grid of the market price of risk
+%   reshape(OUT.qH_ND, nb, nmpr, ny) gives q(ib, impr, iy), and
+%   reshape(OUT.prob_y, ny, ny)' gives P(i, j), from TFP point i to j;
+%   LIQUIDITYSOLUTIONARRAYS decodes every field in one call.
+%
+%   Errors (identifier, message, when):
+%     runLiquidityVfi:nrhs            "Correct format: output =
+%         runLiquidityVfi(parm_struc, useDevice, DisplayInterval)"
+%         not exactly three inputs.
+%     runLiquidityVfi:nlhs            the same message: not exactly one
+%         output (a call that assigns no output fails).
+%     runLiquidityVfi:InputNotStruc   "Input[0] must be a structure."
+%     runLiquidityVfi:InputNotDouble  "Input[1] must be a number." or
+%         "Input[2] must be a number.": USEDEVICE or DISPLAYINTERVAL is not
+%         of class double (int32(0), for example).
+%     runLiquidityVfi:InputNotScalar  "Input[1] must be a real scalar." or
+%         "Input[2] must be a real scalar.": empty, complex, sparse or more
+%         than one element.
+%     runLiquidityVfi:ReadParms       "Error reading parameters.": the
+%         reader refused a key and has printed which one, with one of
+%           Unable to read parameter KEY
+%               (missing, empty, complex, sparse or not double; an array
+%               key with the wrong number of elements)
+%           Unable to read parameter KEY: expected a scalar, got N elements.
+%           Unable to read parameter gridsize_tfp: at most 256 grid points are allowed.
+%               (likewise gridsize_mpr, 32, and gridsize_b, 512; refused
+%               before anything is built)
+%           Unable to read parameter KEY: the grid size must be at least 1.
+%           Unable to read parameter NumUpdateRegimes: the number of update regimes must be at least 1.
+%         or, when the grids cannot be built, the discretisation's message
+%         and "Error running tauchen2d_correlated.".
+%     runLiquidityVfi:SolveModel      "Error in SolveModel.": the model
+%         was not solved, after one of
+%           - failed parameter checks: one "warning: ..." line per
+%             implausible value (for a NaN, or an infinity where none is
+%             allowed, "warning: KEY is not a number." or "warning: KEY is
+%             not finite."), then "Parameters do not satisfy checks." and
+%             "Error with parameter(s).";
+%           - "Error: program requested device N; only K device(s) are
+%             available." for a device that does not exist (negative, NaN
+%             and infinite numbers included; a machine without a usable
+%             GPU has 0 devices);
+%           - a failed memory allocation, copy or launch, printed with the
+%             reason.
+%         A failure inside the device reductions raises the same
+%         identifier with the reason as its message. Every buffer is
+%         released on every path.
+%   The console lines printed before an error stay on the console.
+%
+%   Warnings:
+%     runLiquidityVfi:UnknownParameter  one warning for each field of P that
+%         is not a parameter key, naming it and the nearest key, e.g.
+%         "Unknown parameter prob_liqshok is ignored; did you mean
+%         prob_liqshock?". The solve goes on. Silence it with
+%         warning('off', 'runLiquidityVfi:UnknownParameter').
+%
+%   Example:
+%       addpath('build/cpu');     % or 'build/cuda': never both
+%       addpath('examples');
+%       p = baseline_parameters();
+%       out = runLiquidityVfi(p, 0, 50);   % device 0, progress every 50 iterations
+%       summarizeLiquiditySolution(out, p);
+%       plotLiquiditySolution(out, p, 'solution.png');
+%
+%   This file holds only the help text: the compiled module of the same
+%   name in the same folder takes precedence when the function is called.
+%
+%   See also BASELINE_PARAMETERS, INSPECTLIQUIDITYGRIDS,
+%   LIQUIDITYSOLUTIONARRAYS, SUMMARIZELIQUIDITYSOLUTION,
+%   PLOTLIQUIDITYSOLUTION.

@@ -1,0 +1,38 @@
+// One solve of the model from a caller's parameters: what every entry (the
+// MEX module, the Python binding) runs between checking its call and packing
+// the result, so that none of them holds a copy of these rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/parameter_view.h"
+
+// A caller's device and display arguments, truncated toward zero. An ordinal
+// that cannot be represented selects no device (NaN becomes -1, other values
+// saturate, and the driver refuses them as absent devices); an interval that
+// cannot be represented switches display off.
+int DeviceOrdinal(double value);
+int DisplayIntervalOf(double value);
+
+// The record read, with its grids and transition matrices, and what the
+// driver returned: nine arrays of n = nb * ny * nmpr states, the iteration
+// count and the seven errors of the last pass.
+struct Solution {
+    Parms parms;
+    std::vector<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, defthresh;
+    std::vector<int32_t> idx_bchoice;
+    int iter = 0;
+    double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
+};
+
+enum class SolveOutcome { Solved, ReadFailed, SolveFailed };
+
+// Reads `view` with the solver's grid limits and solves. ReadFailed: the
+// reader has printed why. SolveFailed: the driver has printed why, and
+// `failure` is empty, or it holds the message of a failed device reduction.
+// Every device and host buffer is released whichever way it ends.
+SolveOutcome SolveFromView(const ParmView& view, int useDevice, int DisplayInterval, Solution& solution,
+                           std::string& failure);
