@@ -26,6 +26,9 @@ set(LIQ_BUILD_BENCH ON CACHE BOOL "" FORCE)
 add_subdirectory($folder/src src)
 add_executable(reference_tool reference_tool.cpp reference_solutions.cpp)
 target_link_libraries(reference_tool PRIVATE liq_test_runLiquidityVfi liq_parameter_structs)
+if(TARGET liq_mexhost_test)
+  target_link_libraries(reference_tool PRIVATE liq_mexhost_test)
+endif()
 CMAKE
 cmake -S "$folder/wrapper" -B "$folder/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$folder/build" -j 8 --target reference_tool solve_benchmark >/dev/null
