@@ -35,6 +35,7 @@ const std::vector<Calibration>& calibrations()
         {"regimes", "three update regimes with full updates at the end, 11 x 2 x 50", 120},
         {"risk_aversion", "rra 5, patient borrower, 11 x 3 x 60", 150},
         {"large_grid", "51 x 5 x 40: many next states per expectation", 40},
+        {"baseline_converged", "the baseline solved to convergence", 0},
     };
     return list;
 }
@@ -74,9 +75,11 @@ testmex::Array parameters(const Calibration& c)
     } else if (name == "large_grid") {
         grid(51, 5, 40);
     }
-    set_scalar(s, "maxiters", c.passes - 1);
-    set_scalar(s, "errtolV", -1);
-    set_scalar(s, "errtolQ", -1);
+    if (c.passes > 0) {
+        set_scalar(s, "maxiters", c.passes - 1);
+        set_scalar(s, "errtolV", -1);
+        set_scalar(s, "errtolQ", -1);
+    }
     return s;
 }
 

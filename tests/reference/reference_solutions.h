@@ -19,10 +19,12 @@ namespace reference {
 struct Calibration {
     const char* name;
     const char* what;
-    int passes;  // the solve runs exactly this many passes
+    int passes;  // the solve runs exactly this many passes; 0: to convergence
 };
 
-// baseline, liquidity, regimes, risk_aversion, large_grid.
+// baseline, liquidity, regimes, risk_aversion, large_grid (stored under
+// tests/reference/data), and baseline_converged (the baseline solved to
+// convergence, about 3,000 passes: for comparing two builds, not stored).
 const std::vector<Calibration>& calibrations();
 
 // The parameter structure of a calibration, with tolerances no pass meets.

@@ -15,6 +15,7 @@ namespace {
 TEST(StoredReference, ShortSolvesKeepTheEarlierResults)
 {
     for (const reference::Calibration& c : reference::calibrations()) {
+        if (c.passes == 0) continue;  // not stored
         SCOPED_TRACE(::testing::Message() << c.name << ": " << c.what);
         reference::Solution stored;
         ASSERT_EQ(reference::read(std::string(LIQ_REFERENCE_DIR) + "/" + c.name + ".bin", stored), 0);
