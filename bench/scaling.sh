@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# How the cost of a pass grows with the grid: seconds per pass (best of
+# How the cost of a pass grows with the grid: seconds per pass (the passes
+# alone, without reading, allocation and the policy; best of
 # REPEATS) for nb = 50, 100, 200, 400 at ny = 21, nmpr = 3 and for
 # ny = 11, 21, 41 at nb = 100, nmpr = 3, with the exponent of a least-squares
 # fit of log(seconds) on log(size); then one pass of the largest grid the
@@ -15,7 +16,7 @@ bench="$root/build/bench/solve_benchmark"
 
 per_pass() {
   for _ in $(seq "$repeats"); do
-    OMP_NUM_THREADS=$threads "$bench" grid "$@" "$passes" | awk '/seconds\/iter/ {print $2}'
+    OMP_NUM_THREADS=$threads "$bench" grid "$@" "$passes" | awk '/seconds\/pass/ {print $2}'
   done | sort -g | head -1
 }
 fit() { awk '{ x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y }
@@ -31,4 +32,4 @@ for ny in 11 21 41; do rows+="$ny $(per_pass "$ny" 3 100)"$'\n'; done
 printf 'ny (nb 100, nmpr 3), s/pass\n%s' "$rows"
 printf '%s' "$rows" | fit
 echo "largest grid, 256 x 32 x 512 (4,194,304 states), one pass on $(nproc) threads:"
-OMP_NUM_THREADS=$(nproc) "$bench" grid 256 32 512 1 | grep -E 'states|seconds/iter|peak memory'
+OMP_NUM_THREADS=$(nproc) "$bench" grid 256 32 512 1 | grep -E 'states|wall seconds|seconds/pass|peak memory'

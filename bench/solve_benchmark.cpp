@@ -71,7 +71,12 @@ int main(int argc, char** argv)
     std::printf("seconds/iter     %.6f\n", wall / iterations);
     std::printf("peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
     double profiled = 0;
-    for (const auto& e : device::profile::entries()) profiled += e.seconds;
+    double passes = 0;  // the stages of the passes, without set-up and policy
+    for (const auto& e : device::profile::entries()) {
+        profiled += e.seconds;
+        if (e.name != "initValueFuns" && e.name != "vfi_iterate_policy") passes += e.seconds;
+    }
+    std::printf("seconds/pass     %.6f  (the passes alone)\n", passes / iterations);
     for (const auto& e : device::profile::entries())
         std::printf("  %-22s %6.2f%%  (%ld calls, %.3f s)\n", e.name.c_str(), 100.0 * e.seconds / wall, e.calls,
                     e.seconds);

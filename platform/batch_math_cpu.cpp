@@ -223,9 +223,11 @@ struct Padded {
     alignas(64) double out[kMaxBatch];
     alignas(64) uint64_t ok[kMaxBatch];  // 8 bytes, like the values: one vector width for all
 
-    Padded(const double* values, int n)
+    int lanes;
+
+    Padded(const double* values, int n) : lanes((n + kLanes - 1) / kLanes * kLanes)
     {
-        for (int i = 0; i < kMaxBatch; ++i) x[i] = i < n ? values[i] : 1.0;
+        for (int i = 0; i < lanes; ++i) x[i] = i < n ? values[i] : 1.0;
     }
 };
 
@@ -234,14 +236,14 @@ struct Padded {
 void pow(const double* x, double y, double* out, int n)
 {
     Padded b(x, n);
-    pow_lanes(b.x, y, b.out, b.ok, (n + kLanes - 1) / kLanes * kLanes);
+    pow_lanes(b.x, y, b.out, b.ok, b.lanes);
     for (int i = 0; i < n; ++i) out[i] = b.ok[i] ? b.out[i] : ::pow(x[i], y);
 }
 
 void exp(const double* x, double* out, int n)
 {
     Padded b(x, n);
-    exp_lanes(b.x, b.out, b.ok, (n + kLanes - 1) / kLanes * kLanes);
+    exp_lanes(b.x, b.out, b.ok, b.lanes);
     for (int i = 0; i < n; ++i) out[i] = b.ok[i] ? b.out[i] : ::exp(x[i]);
 }
 

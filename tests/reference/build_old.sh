@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 commit=$1
-folder=$2
+mkdir -p "$2"
+folder=$(cd "$2" && pwd)
 mkdir -p "$folder/src" "$folder/wrapper"
 if [ "$(cat "$folder/commit" 2>/dev/null)" != "$commit" ]; then
   rm -rf "$folder/src" && mkdir -p "$folder/src"
