@@ -1,5 +1,5 @@
-// Device-wide maximum of an array of doubles (Thrust's max_element under the
-// device execution policy of the backend: CUDA or OpenMP).
+// Device-wide maximum of an array of doubles (Thrust's max_element: on the
+// GPU under the CUDA device policy, on the CPU a sequential scan).
 #pragma once
 
 namespace device {

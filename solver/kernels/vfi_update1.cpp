@@ -32,7 +32,6 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_update1_mpr_sums(int t, const double* P_mpr, 
                                                     const double* qH_D, const double* qL_D)
 {
     const StateIndex st = decompose_state(t);
-    if (st.iy >= GRIDSIZE_Y) return;
     const int nmpr = GRIDSIZE_MPR;
     const int nb = GRIDSIZE_B;
     const double* mpr_row = P_mpr + st.impr * nmpr;
@@ -64,7 +63,6 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_update1(int t, const double* P_y, const doubl
                                            double* EqL_D, double* defprob_new, MprSums sums)
 {
     const StateIndex st = decompose_state(t);
-    if (st.iy >= GRIDSIZE_Y) return;
     const int ny = GRIDSIZE_Y;
     const int nmpr = GRIDSIZE_MPR;
     const int nb = GRIDSIZE_B;

@@ -84,11 +84,11 @@ protected:
 
     void SetUp() override { build(kTwoByTwo); }
 
-    // The two kernels in turn, each over every thread of a GPU-shaped launch.
+    // The two kernels in turn, each launched over the states.
     void run()
     {
-        run_all_threads([&](int t) { sums_body(t); });
-        run_all_threads([&](int t) { body(t); });
+        launch_states([&](int t) { sums_body(t); });
+        launch_states([&](int t) { body(t); });
     }
 
     MprSums sums()
@@ -169,7 +169,7 @@ TEST_F(ExpectationUpdate, HandComputedState)
     EXPECT_EQ(qH_ND_new[i], (3000.0 + 12.5 + 3.75 + 1.0) / 2.0);
 }
 
-TEST_F(ExpectationUpdate, TailThreadsWriteNothing)
+TEST_F(ExpectationUpdate, LaunchWritesNothingPastTheStates)
 {
     run();
     for (auto* a : {&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new, &sum_VD, &sum_VND,
@@ -291,7 +291,8 @@ TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
         for (int i = 0; i < states(); ++i) (*a)[i] = u(gen) * 2.0 - 0.5;
 
     std::vector<std::vector<double>*> outputs{&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new};
-    run();
+    for (int t = 0; t < states(); ++t) sums_body(t);
+    for (int t = 0; t < states(); ++t) body(t);
     std::vector<std::vector<double>> serial;
     for (auto* a : outputs) {
         serial.push_back(*a);
