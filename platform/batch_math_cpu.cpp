@@ -14,6 +14,8 @@
 // falls back to the scalar function.
 #include "platform/batch_math.h"
 
+#if defined(LIQ_HAVE_QUADMATH) && defined(__x86_64__) && defined(__GNUC__)
+
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -248,3 +250,23 @@ void exp(const double* x, double* out, int n)
 }
 
 }  // namespace batch
+
+#else
+
+// Elsewhere (no quad-precision library for the tables, or no x86-64 vector
+// clones): the scalar functions, one value at a time.
+namespace batch {
+
+void pow(const double* x, double y, double* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = ::pow(x[i], y);
+}
+
+void exp(const double* x, double* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = ::exp(x[i]);
+}
+
+}  // namespace batch
+
+#endif
