@@ -1,5 +1,7 @@
 // The extension liquidity_vfi._core: the Python package's way into the one
-// read and the one solve every entry runs. It knows no economics and raises
+// read and the one solve every entry runs, and into the host-neutral
+// analyses of a solved model (policy, stationary distribution, paths) that
+// the analysis modules run. It knows no economics and raises
 // nothing: the package turns its outcomes into the modules' errors and
 // warnings. Each parameter field arrives as its name and either a contiguous
 // float64 array or None for a value the reader cannot take (the package
