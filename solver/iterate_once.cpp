@@ -95,14 +95,39 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     }
     if (device::synchronize("update_compute_errors")) return 1;
 
-    struct Reduction {
-        const double* changes;
-        double* error;
-    };
-    const Reduction reductions[] = {{CVD_new, &err.CVD},     {CVND_new, &err.CVND}, {qH_ND_new, &err.qH_ND},
-                                    {qL_ND_new, &err.qL_ND}, {qH_D_new, &err.qH_D}, {qL_D_new, &err.qL_D},
-                                    {defprob_new, &err.defprob}};
+    // The reductions run in the order CVD, CVND, the four prices, defprob;
+    // each also gives the first state where the largest change occurred.
     const device::profile::Scope timed("error reductions");
-    for (const Reduction& r : reductions) *r.error = device::max_element(r.changes, n);
+    for (int q : {kCVD, kCVND, kQH_ND, kQL_ND, kQH_D, kQL_D, kDefprob}) {
+        const device::Largest m = device::max_element(ChangesOf(a, q), n);
+        err.error[static_cast<size_t>(q)] = m.value;
+        err.state[static_cast<size_t>(q)] = m.index;
+    }
     return device::synchronize("the error reductions");
+}
+
+double* IteratedArray(const StateArrays& a, int quantity)
+{
+    switch (quantity) {
+    case kQH_ND: return a.qH_ND.get();
+    case kQL_ND: return a.qL_ND.get();
+    case kQH_D: return a.qH_D.get();
+    case kQL_D: return a.qL_D.get();
+    case kDefprob: return a.defprob.get();
+    case kCVD: return a.CVD.get();
+    default: return a.CVND.get();
+    }
+}
+
+const double* ChangesOf(const StateArrays& a, int quantity)
+{
+    switch (quantity) {
+    case kQH_ND: return a.qH_ND_new.get();
+    case kQL_ND: return a.qL_ND_new.get();
+    case kQH_D: return a.qH_D_new.get();
+    case kQL_D: return a.qL_D_new.get();
+    case kDefprob: return a.defprob_new.get();
+    case kCVD: return a.CVD_new.get();
+    default: return a.CVND_new.get();
+    }
 }

@@ -63,7 +63,9 @@ std::vector<double> field(const testmex::Call& c, const char* name)
 double scalar(const testmex::Call& c, const char* name) { return field(c, name).at(0); }
 
 
-const std::string kUsage = "Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n";
+const std::string kUsage =
+    "Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n"
+    "            or [output, info] = runLiquidityVfi(parm_struc, useDevice, DisplayInterval, opts)\n";
 
 TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
 {
@@ -94,9 +96,9 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
     };
     const Case cases[] = {
         {"two inputs", 1, {s.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
-        {"four inputs", 1, {s.get(), zero.get(), zero.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
+        {"five inputs", 1, {s.get(), zero.get(), zero.get(), s.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
         {"no output", 0, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
-        {"two outputs", 2, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
+        {"three outputs", 3, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
         {"input 0 not a struct", 1, {zero.get(), zero.get(), zero.get()}, "runLiquidityVfi:InputNotStruc",
          "Input[0] must be a structure.\n", ""},
         {"useDevice int32", 1, {s.get(), i32.get(), zero.get()}, "runLiquidityVfi:InputNotDouble",
