@@ -7,6 +7,9 @@ function h = plotLiquiditySolution(out, p, file)
 %   and saves it as a PNG image of about 1400 x 900 pixels in FILE. The
 %   figure is closed after saving unless its handle is requested.
 %
+%   The title says whether the solve converged, by the solver's own test on
+%   the final errors (in red, with the errors, when it did not).
+%
 %   Every panel shows the low (first), median and high (last) TFP point at
 %   the median mpr point; colour marks the TFP point, solid lines belong to
 %   high-valuation holders and dashed lines to low-valuation holders, as the
@@ -41,31 +44,11 @@ function h = plotLiquiditySolution(out, p, file)
 
 a = liquiditySolutionArrays(out, p);
 saving = nargin >= 3 && ~isempty(file);
-isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 
 widthPx = 1400;
 heightPx = 900;
 dpi = 100;
-figArgs = {'color', 'w', 'position', [40 40 widthPx heightPx], ...
-           'paperunits', 'inches', ...
-           'paperposition', [0 0 widthPx heightPx] / dpi};
-if saving
-  figArgs = [figArgs, {'visible', 'off'}];
-end
-if isOctave
-  % Without a display only gnuplot can render; keep the user's toolkit
-  % whenever it is usable.
-  kit = graphics_toolkit();
-  if ~any(strcmp(available_graphics_toolkits(), kit))
-    kit = 'gnuplot';
-  end
-  figArgs = [figArgs, {'__graphics_toolkit__', kit}];
-  % Octave's advice against gnuplot and its note on missing Ghostscript
-  % (not needed for PNG through gnuplot) would only bury the output.
-  warnState = [warning('off', 'Octave:gnuplot-graphics'), warning('off', 'print:nogs')];
-  restoreWarnings = onCleanup(@() warning(warnState));
-end
-h = figure(figArgs{:});
+[h, restoreWarnings] = openLiquidityFigure(widthPx, heightPx, dpi, saving); %#ok<ASGLU> kept until the end
 
 colours = [0.00 0.35 0.80; 0.15 0.15 0.15; 0.85 0.20 0.10];
 iy = a.tfp_profile;
@@ -161,7 +144,7 @@ ylabel(ax, 'liquidity discount 1 - q^L/q^H (%)');
 title(ax, '(f) Liquidity discount in good standing');
 
 % One key for all panels: colour marks the TFP point, line style the holder.
-key = axes('parent', h, 'position', [0.05 0.935 0.9 0.04], 'visible', 'off', ...
+key = axes('parent', h, 'position', [0.05 0.915 0.9 0.04], 'visible', 'off', ...
            'xlim', [0 1], 'ylim', [0 1]);
 hold(key, 'on');
 hk = zeros(1, 5);
@@ -175,27 +158,30 @@ legend(hk, [tfpLabel, {'high-valuation holders (q^H)', 'low-valuation holders (q
 % gnuplot cannot take a line break inside one text, hence two.
 text(0, 0.9, 'median mpr point', 'parent', key, 'fontsize', fontSize + 1);
 text(0, 0.1, sprintf('(mpr = %g)', a.grid_mpr(im)), 'parent', key, 'fontsize', fontSize + 1);
+% The title: the solver's own verdict on the final errors, so that an
+% unconverged solution never looks like a converged one.
+if a.converged
+  status = sprintf('Converged in %d iterations', out.iter);
+  colour = [0 0.45 0];
+else
+  status = sprintf('NOT CONVERGED after %d iterations: errors %.2g (prices, errtolQ %g) and %.2g (values, errtolV %g)', ...
+                   out.iter, a.err_Q, p.errtolQ, a.err_V, p.errtolV);
+  colour = [0.8 0 0];
+end
+banner = axes('parent', h, 'position', [0.05 0.965 0.9 0.03], 'visible', 'off', 'xlim', [0 1], 'ylim', [0 1]);
+text(0.5, 0.5, status, 'parent', banner, 'horizontalalignment', 'center', 'color', colour, ...
+     'fontsize', fontSize + 3, 'fontweight', 'bold', 'tag', 'convergence status');
 
 if saving
-  if isOctave && strcmp(graphics_toolkit(h), 'gnuplot')
-    % gnuplot's own PNG terminal needs no Ghostscript; it draws the paper
-    % size at 72 pixels per inch.
-    set(h, 'paperposition', [0 0 widthPx heightPx] / 72);
-    print(h, file, '-dpngcairo');
-  else
-    print(h, file, '-dpng', sprintf('-r%d', dpi));
-  end
-  if nargout == 0
-    close(h);
-  end
+  saveLiquidityFigure(h, file, widthPx, heightPx, dpi, nargout > 0);
 end
 end
 
 function ax = panel(k, fontSize, b)
 ax = subplot(2, 3, k);
-% Room at the top for the key.
+% Room at the top for the title and the key.
 pos = get(ax, 'position');
-set(ax, 'position', [pos(1), 0.92 * pos(2), pos(3), 0.92 * pos(4)]);
+set(ax, 'position', [pos(1), 0.9 * pos(2), pos(3), 0.9 * pos(4)]);
 hold(ax, 'on');
 xlim(ax, [b(1) b(end)]);
 box(ax, 'on');

@@ -87,7 +87,7 @@ int read_options(const mxArray* opts, ParmView& guess, bool& has_guess, Failure&
 mxArray* info_struct(const ConvergenceInfo& info)
 {
     mxArray* s = new_struct(nullptr, "", {"converged", "stop_reason", "iterations", "seconds", "error_history",
-                                          "largest_change", "cycle"});
+                                          "farthest", "largest_change", "cycle"});
     mxSetField(s, 0, "converged", mxCreateLogicalScalar(info.converged));
     mxSetField(s, 0, "stop_reason", mxCreateString(StopReasonName(info.stop)));
     set_scalar(s, "iterations", info.iterations);
@@ -99,6 +99,7 @@ mxArray* info_struct(const ConvergenceInfo& info)
     for (size_t t = 0; t < passes; ++t)
         for (size_t q = 0; q < kQuantities; ++q) h[q * passes + t] = info.error_history[t][q];
     mxSetField(s, 0, "error_history", history);
+    mxSetField(s, 0, "farthest", mxCreateString(kQuantityNames[FarthestQuantity(info)]));
 
     mxArray* largest = new_struct(s, "largest_change", std::vector<const char*>(kQuantityNames, kQuantityNames + kQuantities));
     for (int q = 0; q < kQuantities; ++q) {

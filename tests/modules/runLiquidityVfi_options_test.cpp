@@ -249,8 +249,8 @@ TEST(RunLiquidityVfiInfo, HoldsTheLoopsVerdictAndEveryPassesErrors)
     ASSERT_FALSE(r.raised);
     const mxArray* info = info_of(r);
     EXPECT_EQ(testmex::field_names(info), (std::vector<std::string>{"converged", "stop_reason", "iterations",
-                                                                     "seconds", "error_history", "largest_change",
-                                                                     "cycle"}));
+                                                                     "seconds", "error_history", "farthest",
+                                                                     "largest_change", "cycle"}));
     EXPECT_TRUE(testmex::is_logical(sub(info, "converged")));
     EXPECT_EQ(scalar(info, "converged"), 0);
     EXPECT_EQ(testmex::text(sub(info, "stop_reason")), "maxiters");
@@ -345,6 +345,15 @@ TEST(RunLiquidityVfiInfo, WarnsWhenTheSolveStopsAtTheIterationLimitOnly)
         for (const char* part : {"times errtolQ = 1e-06", "(point ", "by more than errtolQ.", "more damping",
                                  "msd_mstd", "gridsize_b", "max_def_prob"})
             EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        if (c.nlhs == 2) {
+            // The warning names the quantity the record calls farthest, and its place.
+            const std::string farthest = testmex::text(sub(info_of(r), "farthest"));
+            const mxArray* at = largest(r, farthest.c_str());
+            char where[96];
+            std::snprintf(where, sizeof where, "(point %.0f of 12)", scalar(at, "debt_index"));
+            EXPECT_NE(text.find("in " + farthest + ", is"), std::string::npos) << farthest << " in " << text;
+            EXPECT_NE(text.find(where), std::string::npos) << where << " in " << text;
+        }
     }
 }
 
