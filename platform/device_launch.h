@@ -1,9 +1,11 @@
 // Per-state kernel launch and constant upload for both backends.
 //
-// A kernel is a per-state body `body(t)` for the flat state index t. The CUDA
-// backend runs it as one thread per state in blocks of 128 threads; the CPU
-// backend runs it for every t in [0, n) with OpenMP. Callers pass a lambda
-// marked LIQ_LAMBDA that calls one kernel body.
+// A kernel is a per-state body `body(t)` for the flat state index t, which
+// may assume 0 <= t < n: the launch runs it for exactly those t. The CUDA
+// backend runs it as one thread per state in blocks of 128 threads, whose
+// threads past the last state return at once; the CPU backend runs it for
+// every t in [0, n) with OpenMP. Callers pass a lambda marked LIQ_LAMBDA that
+// calls one kernel body.
 #pragma once
 
 #include <cmath>
@@ -34,16 +36,17 @@ void report_cuda_failure(const char* operation, const char* what, cudaError_t st
 int check_launch(const char* kernel);
 
 template <class Body>
-__global__ void per_state_kernel(Body body)
+__global__ void per_state_kernel(int n, Body body)
 {
-    body(static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x));
+    const int t = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
+    if (t < n) body(t);
 }
 
 // Launches `body` on the default stream; the caller synchronises.
 template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
-    per_state_kernel<<<block_count(n), kThreadsPerBlock>>>(body);
+    per_state_kernel<<<block_count(n), kThreadsPerBlock>>>(n, body);
     return check_launch(kernel);
 }
 

@@ -1,6 +1,6 @@
-// Device-wide reductions over arrays of doubles (Thrust under the device
-// execution policy of the backend: CUDA or OpenMP): the largest entry with its
-// position, and a count of entries above a bound.
+// Device-wide reductions over arrays of doubles (Thrust: on the GPU under the
+// CUDA device policy, on the CPU a sequential scan): the largest entry with
+// its position, and a count of entries above a bound.
 #pragma once
 
 namespace device {

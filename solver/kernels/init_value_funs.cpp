@@ -1,11 +1,8 @@
 #include "solver/kernels/init_value_funs.h"
 
-#include "solver/kernels/state_index.h"
-
 LIQ_DEVICE void initValueFuns(int t, double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* qH_D,
                               double* qL_D, double* defprob)
 {
-    if (t >= state_count()) return;
     CVD[t] = 0.0;
     CVND[t] = 0.0;
     qH_ND[t] = 0.0;

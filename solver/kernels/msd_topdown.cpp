@@ -109,9 +109,10 @@ LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MS
 
 }  // namespace
 
-LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
-                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
+                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
+                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
+                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
 {
     const int nb = GRIDSIZE_B;
     const int r = (iy * GRIDSIZE_MPR + impr) * nb;
@@ -233,7 +234,14 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
         thresh = x;
         phi_thresh = phi_x;
     };
-    for (;;) {
+    for (int pass = 0;; ++pass) {
+        // NaN in all five results turns the solve's errors into NaN, so it
+        // can never report convergence.
+        if (pass == max_passes) {
+            value = payH = payL = def_prob = def_thresh = NAN;
+            return;
+        }
+
         // Default on all the rest. This test does not depend on the switch
         // search, so it is made before it.
         if (VD >= w_hi) {
@@ -346,4 +354,15 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     payL = max0(sum_l - HOLDING_COST) / MSD_MMASS;
     def_prob = (phi_thresh - phi_mlb) / MSD_MMASS;
     def_thresh = thresh;
+}
+
+LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
+                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+{
+    // Every pass moves to a choice with more cash, so in exact arithmetic at
+    // most GRIDSIZE_B passes happen; the cap only guards against rounding
+    // breaking that argument.
+    msd_topdown_limited(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                        defprob, 2 * GRIDSIZE_B + 2);
 }

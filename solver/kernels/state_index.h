@@ -20,8 +20,5 @@ LIQ_DEVICE inline StateIndex decompose_state(int t)
     return s;
 }
 
-// Number of states n = nb * ny * nmpr.
-LIQ_DEVICE inline int state_count() { return GRIDSIZE_B * GRIDSIZE_Y * GRIDSIZE_MPR; }
-
 // max(0, x), giving 0 when x is NaN.
 LIQ_HD inline double max0(double x) { return x > 0.0 ? x : 0.0; }

@@ -7,7 +7,6 @@ LIQ_DEVICE void vfi_interpolate(int t, double* CVND_reenter, double* qH_ND_reent
                                 const double* CVND_new, const double* qH_ND_new, const double* qL_ND_new)
 {
     const StateIndex st = decompose_state(t);
-    if (st.iy >= GRIDSIZE_Y) return;
     // Re-entry keeps the exogenous state and only writes the debt down.
     const int row = GRIDSIZE_B * (GRIDSIZE_MPR * st.iy + st.impr);
     const int from = row + GRID_B_REENTER_IDX[st.ib];

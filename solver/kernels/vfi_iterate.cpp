@@ -10,11 +10,10 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
                             double* defthresh, const double* CVD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
 {
+    // The launch runs exactly the states 0 <= t < n: t is the state's index.
     const StateIndex st = decompose_state(t);
-    if (!(st.iy < GRIDSIZE_Y && st.impr < GRIDSIZE_MPR && st.ib < GRIDSIZE_B)) return;
-    const int s = st.ib + GRIDSIZE_B * (st.impr + GRIDSIZE_MPR * st.iy);
 
-    const double vd = ::fma(BETA, CVD[s], GRID_U_YD[st.iy]);
+    const double vd = ::fma(BETA, CVD[t], GRID_U_YD[st.iy]);
     double value;
     double pay_high;
     double pay_low;
@@ -23,10 +22,10 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
     msd_topdown(value, pay_high, pay_low, def_prob, def_thresh, st.iy, st.impr, st.ib, vd, qH_ND, qL_ND, qH_D, qL_D,
                 CVND, defprob);
 
-    VND[s] = value;
-    payH_ND[s] = pay_high;
-    payL_ND[s] = pay_low;
-    defprob_now[s] = def_prob;
-    VD[s] = vd;
-    defthresh[s] = def_thresh;
+    VND[t] = value;
+    payH_ND[t] = pay_high;
+    payL_ND[t] = pay_low;
+    defprob_now[t] = def_prob;
+    VD[t] = vd;
+    defthresh[t] = def_thresh;
 }

@@ -9,7 +9,6 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, c
                                    const double* CVND)
 {
     const StateIndex st = decompose_state(t);
-    if (st.iy >= GRIDSIZE_Y) return;
     const int nb = GRIDSIZE_B;
     const int row = nb * (GRIDSIZE_MPR * st.iy + st.impr);
     const double b = GRID_B[st.ib];

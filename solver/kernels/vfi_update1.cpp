@@ -35,7 +35,6 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_update1(int t, const double* P_y, const doubl
                                            const double* defprob_now, const double* qH_D, const double* qL_D)
 {
     const StateIndex st = decompose_state(t);
-    if (st.iy >= GRIDSIZE_Y) return;
     const int ny = GRIDSIZE_Y;
     const int nmpr = GRIDSIZE_MPR;
     const int nb = GRIDSIZE_B;

@@ -21,7 +21,6 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_update2(int t, double* CVD_new, const double*
                             double* qL_D_new, const double* EqH_D, const double* EqL_D, const double* qH_ND_reenter,
                             const double* qL_ND_reenter)
 {
-    if (t >= state_count()) return;
     const int ib = t % GRIDSIZE_B;
     const double lambda = REENTERPROB;
     const double stay = 1.0 - lambda;

@@ -205,6 +205,41 @@ TEST(Tauchen2dCorrelated, EachRiskNeutralRowIsItsTfpRowTiltedByItsMprPoint)
         }
 }
 
+// Where exp of the tilt's exponent overflows (an mpr grid reaching far out),
+// every risk-neutral row is still a distribution, and within a row the tilt
+// keeps its proportions: log(Q/P_y) falls by x c (z_j - z_j') between points.
+TEST(Tauchen2dCorrelated, RiskNeutralRowsStayDistributionsWhereTheTiltWouldOverflow)
+{
+    struct Case {
+        double sigma_mpr, width_mpr;
+    };
+    for (const Case& c : {Case{9, 2}, Case{1, 20}, Case{50, 3}}) {
+        Exogenous e;
+        e.sigma_mpr = c.sigma_mpr;
+        e.width_mpr = c.width_mpr;
+        e.nmpr = 7;
+        const Discretised d = discretise(e);
+        ASSERT_EQ(d.status, 0) << d.console;
+        for (double q : d.Q) ASSERT_TRUE(std::isfinite(q));
+        expect_distribution_rows(d.Q, 21, 1e-12);
+        for (size_t i = 0; i < 21; i += 5)
+            for (size_t k = 0; k < 7; ++k) {
+                const std::vector<double> q = q_row(d, i, k);
+                const double* p = &d.P_y[i * 21];
+                // The two neighbours of the most likely next point: both far
+                // from underflow.
+                size_t j = 0;
+                for (size_t m = 1; m < 21; ++m)
+                    if (q[m] > q[j]) j = m;
+                const size_t a = j > 0 ? j - 1 : j + 1;
+                if (!(q[a] > 1e-300 && p[a] > 0)) continue;
+                const double drop = std::log(q[a] / p[a]) - std::log(q[j] / p[j]);
+                EXPECT_NEAR(drop, -d.x[k] * e.corr * (d.z[a] - d.z[j]), 1e-9 * (1 + std::fabs(drop)))
+                    << "sigma_mpr=" << c.sigma_mpr << " i=" << i << " k=" << k;
+            }
+    }
+}
+
 TEST(Tauchen2dCorrelated, TiltLowersRiskNeutralTfpWherePricedRiskIsPositive)
 {
     // The baseline mpr grid {-1.59, 3, 7.59} has a negative point, where the

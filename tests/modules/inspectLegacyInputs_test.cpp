@@ -12,6 +12,7 @@
 #include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
 #include "modules/inspectLegacyInputs/tauchen_mex.h"
 #include "tests/support/parameter_fixtures.h"
+#include "tests/support/parameter_fuzz.h"
 #include "testmex_support.h"
 
 namespace {
@@ -74,6 +75,40 @@ TEST(InspectLegacyInputs, RefusesWrongCallsWithoutLeaking)
         EXPECT_EQ(r.error_text, c.message);
         EXPECT_EQ(r.console, "");
         EXPECT_EQ(testmex::live_arrays(), live);
+    }
+}
+
+// Fields of the current form that the older one lacks each warn, with the
+// nearest key of the older form.
+TEST(InspectLegacyInputs, WarnsOfFieldsThatAreNoKeyOfTheOlderForm)
+{
+    testmex::Array s = legacy_struct();
+    set_scalar(s, "r", 0.01);
+    set_scalar(s, "gridsize_mpr", 3);
+    testmex::Call r = testmex::call(mexFunction, 0, {s.get()});
+    ASSERT_FALSE(r.raised);
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings[0].id, "legacyProbe:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter r is ignored; did you mean rH?");
+    EXPECT_EQ(r.warnings[1].text, "Unknown parameter gridsize_mpr is ignored; did you mean gridsize_tfp?");
+}
+
+// Seeded malformed structures of the older form: the module never raises for
+// them and prints only documented messages or its report; nothing leaks.
+TEST(InspectLegacyInputs, MalformedStructuresEndInDocumentedOutcomes)
+{
+    const testmex::Array base = legacy_struct();
+    std::vector<std::string> keys;
+    for (const char* k : KeyNames(ParameterTable<LegacyParms>())) keys.emplace_back(k);
+    for (const fixtures::FuzzCase& c : fixtures::MalformedStructures(base, keys, 46, 400)) {
+        const long live = testmex::live_arrays();
+        {
+            const testmex::Call r = testmex::call(mexFunction, 0, {c.parameters.get()});
+            EXPECT_FALSE(r.raised) << c.description << ": " << r.error_id;
+            EXPECT_EQ(fixtures::UndocumentedConsole(r.console), "") << c.description;
+            for (const testmex::Warning& w : r.warnings) EXPECT_EQ(w.id, "legacyProbe:UnknownParameter") << c.description;
+        }
+        EXPECT_EQ(testmex::live_arrays(), live) << c.description;
     }
 }
 

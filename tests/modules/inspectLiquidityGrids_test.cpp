@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/parameter_fixtures.h"
+#include "tests/support/parameter_fuzz.h"
 #include "testmex_support.h"
 
 namespace {
@@ -101,6 +102,55 @@ TEST(InspectLiquidityGrids, ReturnsGridsTheSolverWouldRefuse)
         EXPECT_NEAR(sum, 1.0, 1e-10) << "row " << i;
     }
     EXPECT_EQ(testmex::rows(mxGetField(out, 0, "Q_y_mpr_ynext")), 300u * 300u);
+}
+
+TEST(InspectLiquidityGrids, WarnsOfUnknownFieldsWithItsOwnIdentifier)
+{
+    testmex::Array s = fixtures::baseline_struct();
+    fixtures::set_scalar(s, "gridsize_mpr_", 4);
+    testmex::Call r = testmex::call(mexFunction, 1, {s.get()});
+    ASSERT_FALSE(r.raised);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].id, "inspectLiquidityGrids:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter gridsize_mpr_ is ignored; did you mean gridsize_mpr?");
+}
+
+// Seeded malformed structures: the module never raises for them; it either
+// returns transition matrices that are distributions, or prints documented
+// messages ending in "Error reading parameters." and sets no output; nothing
+// leaks.
+TEST(InspectLiquidityGrids, MalformedStructuresEndInDocumentedOutcomes)
+{
+    const testmex::Array base = fixtures::small_struct();
+    int returned = 0;
+    for (const fixtures::FuzzCase& c : fixtures::MalformedStructures(base, fixtures::parameter_keys(), 1221, 400)) {
+        const long live = testmex::live_arrays();
+        {
+            const testmex::Call r = testmex::call(mexFunction, 1, {c.parameters.get()});
+            EXPECT_FALSE(r.raised) << c.description << ": " << r.error_id;
+            EXPECT_EQ(fixtures::UndocumentedConsole(r.console), "") << c.description;
+            for (const testmex::Warning& w : r.warnings)
+                EXPECT_EQ(w.id, "inspectLiquidityGrids:UnknownParameter") << c.description;
+            const mxArray* s = r.outputs.at(0).get();
+            if (!s) {
+                const std::string tail = "Error reading parameters.\n";
+                EXPECT_TRUE(r.console.size() >= tail.size() &&
+                            r.console.compare(r.console.size() - tail.size(), tail.size(), tail) == 0)
+                    << c.description;
+                continue;
+            }
+            ++returned;
+            const size_t ny = testmex::values(mxGetField(s, 0, "grid_y_nd")).size();
+            const size_t nmpr = testmex::values(mxGetField(s, 0, "grid_mpr")).size();
+            EXPECT_TRUE(fixtures::RowsAreDistributions(testmex::values(mxGetField(s, 0, "P_y")), ny)) << c.description;
+            EXPECT_TRUE(fixtures::RowsAreDistributions(testmex::values(mxGetField(s, 0, "P_mpr")), nmpr))
+                << c.description;
+            EXPECT_TRUE(fixtures::RowsAreDistributions(testmex::values(mxGetField(s, 0, "Q_y_mpr_ynext")), ny))
+                << c.description;
+        }
+        EXPECT_EQ(testmex::live_arrays(), live) << c.description;
+    }
+    EXPECT_GT(returned, 10);
 }
 
 TEST(InspectLiquidityGrids, PrintsWhyReadingFailedAndSetsNoOutput)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "parameter_fixtures.h"
+#include "parameter_fuzz.h"
 #include "solver/liquidity_vfi_risk_averse_mex.h"
 #include "testmex_support.h"
 
@@ -141,6 +142,63 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
         r.outputs.clear();
         EXPECT_EQ(testmex::live_arrays(), before) << c.what << ": the call leaked arrays";
     }
+}
+
+// A field that is no key warns once, naming the nearest key, and the solve
+// goes on with the keys that are there; a valid structure warns nothing.
+TEST(RunLiquidityVfiCallChecks, UnknownFieldsWarnWithTheNearestKeyAndTheSolveGoesOn)
+{
+    Array s = tiny_struct();
+    fixtures::set_scalar(s, "maxiters", 0);
+    Array zero = testmex::make_double(0);
+    testmex::Call plain = testmex::call(mexFunction, 1, {s.get(), zero.get(), zero.get()});
+    ASSERT_FALSE(plain.raised) << plain.error_text;
+    EXPECT_TRUE(plain.warnings.empty());
+
+    fixtures::set_scalar(s, "prob_liqshok", 0.1);
+    fixtures::set_scalar(s, "Beta", 0.5);
+    testmex::Call r = testmex::call(mexFunction, 1, {s.get(), zero.get(), zero.get()});
+    ASSERT_FALSE(r.raised) << r.error_text;
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_EQ(r.warnings[0].id, "runLiquidityVfi:UnknownParameter");
+    EXPECT_EQ(r.warnings[0].text, "Unknown parameter prob_liqshok is ignored; did you mean prob_liqshock?");
+    EXPECT_EQ(r.warnings[1].text, "Unknown parameter Beta is ignored; did you mean beta?");
+    EXPECT_EQ(field(r, "CVND"), field(plain, "CVND"));
+}
+
+// Seeded malformed structures: every call either solves, with transition
+// matrices that are distributions, or raises one of the module's errors after
+// documented console messages; warnings are only of unknown fields; nothing
+// leaks.
+TEST(RunLiquidityVfiCallChecks, MalformedStructuresEndInDocumentedOutcomes)
+{
+    Array base = fixtures::small_struct();
+    fixtures::set_scalar(base, "maxiters", 2);
+    Array zero = testmex::make_double(0);
+    int solved = 0;
+    for (const fixtures::FuzzCase& c : fixtures::MalformedStructures(base, fixtures::parameter_keys(), 20261221, 400)) {
+        const long live = testmex::live_arrays();
+        {
+            const testmex::Call r = testmex::call(mexFunction, 1, {c.parameters.get(), zero.get(), zero.get()});
+            EXPECT_EQ(fixtures::UndocumentedConsole(r.console), "") << c.description;
+            for (const testmex::Warning& w : r.warnings)
+                EXPECT_EQ(w.id, "runLiquidityVfi:UnknownParameter") << c.description;
+            if (r.raised) {
+                const bool documented =
+                    (r.error_id == "runLiquidityVfi:ReadParms" && r.error_text == "Error reading parameters.\n") ||
+                    (r.error_id == "runLiquidityVfi:SolveModel" && r.error_text == "Error in SolveModel.\n");
+                EXPECT_TRUE(documented) << c.description << ": " << r.error_id << " " << r.error_text;
+                continue;
+            }
+            ++solved;
+            const size_t ny = field(r, "grid_y_nd").size(), nmpr = field(r, "grid_mpr").size();
+            EXPECT_TRUE(fixtures::RowsAreDistributions(field(r, "prob_y"), ny)) << c.description;
+            EXPECT_TRUE(fixtures::RowsAreDistributions(field(r, "prob_mpr"), nmpr)) << c.description;
+            EXPECT_TRUE(fixtures::RowsAreDistributions(field(r, "prob_RN_y_mpr_ynext"), ny)) << c.description;
+        }
+        EXPECT_EQ(testmex::live_arrays(), live) << c.description;
+    }
+    EXPECT_GT(solved, 10);  // the table also reaches the solver
 }
 
 TEST(RunLiquidityVfiCallChecks, DriverFailuresPrintTheirReasonThenRaiseSolveModel)

@@ -22,10 +22,22 @@ for k = 1:numel(names)
   assert(isa(v, 'double') && isreal(v), names{k});
   assert(isequal(size(v), [sizes(k), 1]), '%s has size %s', names{k}, mat2str(size(v)));
 end
-assert(out.iter == p.maxiters + 1 || out.iter <= p.maxiters);
+% The last pass misses the tolerances, so the loop ran to its cap.
+errQ = max([out.err_qH_ND, out.err_qL_ND, out.err_qH_D, out.err_qL_D, out.err_defprob]);
+assert(errQ > p.errtolQ || max(out.err_CVD, out.err_CVND) > p.errtolV);
+assert(out.iter == p.maxiters + 1, 'iter %d after maxiters %d', out.iter, p.maxiters);
 assert(all(out.idx_bchoice == round(out.idx_bchoice)));
 assert(all(out.idx_bchoice >= -1 & out.idx_bchoice <= nb - 1));
 assert(all(out.defprob >= 0 & out.defprob <= 1 + 1e-12));
+
+% Tolerances that no error can meet: exactly maxiters + 1 passes, one for
+% maxiters = 0.
+never = p; never.errtolV = -1; never.errtolQ = -1;
+for maxiters = [0, 5]
+  never.maxiters = maxiters;
+  evalc('r = runLiquidityVfi(never, 0, 0);');
+  assert(r.iter == maxiters + 1, 'iter %d after maxiters %d', r.iter, maxiters);
+end
 
 % The grids agree with the inspection module's, and the state fields
 % reshape to debt x mpr x TFP.

@@ -30,7 +30,7 @@ TEST_F(InitialValues, ZeroInTheSevenIteratedArrays)
     std::vector<std::vector<double>> arrays(7, padded());
     for (auto& a : arrays)
         for (int i = 0; i < states(); ++i) a[static_cast<size_t>(i)] = -1.5;
-    run_all_threads([&](int t) {
+    launch_states([&](int t) {
         initValueFuns(t, arrays[0].data(), arrays[1].data(), arrays[2].data(), arrays[3].data(), arrays[4].data(),
                       arrays[5].data(), arrays[6].data());
     });
@@ -57,7 +57,7 @@ Result blend(double a, double b, double weight)
         old_values[static_cast<size_t>(i)] = a;
         new_values[static_cast<size_t>(i)] = b;
     }
-    run_all_threads([&](int t) { update_compute_errors(t, old_values.data(), new_values.data(), weight); });
+    launch_states([&](int t) { update_compute_errors(t, old_values.data(), new_values.data(), weight); });
     EXPECT_TRUE(tail_untouched(old_values));
     EXPECT_TRUE(tail_untouched(new_values));
     auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };

@@ -61,7 +61,7 @@ struct DebtPolicy : ::testing::Test {
             CVND[i] = W[static_cast<size_t>(k)];
         }
         std::vector<int32_t> idx(static_cast<size_t>(launch_threads()), -7);
-        run_all_threads([&](int t) { vfi_iterate_policy(t, idx.data(), qH_ND.data(), defprob.data(), CVND.data()); });
+        launch_states([&](int t) { vfi_iterate_policy(t, idx.data(), qH_ND.data(), defprob.data(), CVND.data()); });
         for (size_t t = static_cast<size_t>(states()); t < idx.size(); ++t) EXPECT_EQ(idx[t], -7) << "thread " << t;
         return idx[static_cast<size_t>(state(1, 0, 2))];
     }

@@ -84,7 +84,7 @@ protected:
 
     void run()
     {
-        run_all_threads([&](int t) { body(t); });
+        launch_states([&](int t) { body(t); });
     }
 
     void body(int t)
@@ -154,7 +154,7 @@ TEST_F(ExpectationUpdate, HandComputedState)
     EXPECT_EQ(qH_ND_new[i], (3000.0 + 12.5 + 3.75 + 1.0) / 2.0);
 }
 
-TEST_F(ExpectationUpdate, TailThreadsWriteNothing)
+TEST_F(ExpectationUpdate, LaunchWritesNothingPastTheStates)
 {
     run();
     for (auto* a : {&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new})
@@ -275,7 +275,7 @@ TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
         for (int i = 0; i < states(); ++i) (*a)[i] = u(gen) * 2.0 - 0.5;
 
     std::vector<std::vector<double>*> outputs{&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new};
-    run();
+    for (int t = 0; t < states(); ++t) body(t);
     std::vector<std::vector<double>> serial;
     for (auto* a : outputs) {
         serial.push_back(*a);

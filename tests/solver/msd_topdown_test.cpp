@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -423,28 +424,70 @@ TEST_F(BorrowerKernelTest, MsdTopdownLowPayoffFlooredAtZero)
     EXPECT_TRUE(std::isfinite(o.value));
 }
 
-// With every payoff equal to 1 (prices 1, no coupon), the payoffs are the total
-// mass of the intervals handled, which must tile the shock range: three
-// switches and a default inside the last interval.
+// Every price 1 and no coupon, so every payoff is 1; five choices of which
+// four are held in turn as the shock falls, the last until default at -0.005.
+// The sweep takes four passes: three switches, then default inside.
+struct FourPassRow {
+    DebtRow row{{0.0, 0.25, 0.5, 0.75, 1.0}};
+    double VD;
+
+    FourPassRow()
+    {
+        DEBT_Z = 0.0;
+        const std::vector<double> cash = {1.0, 1.25, 1.5, 1.75, 2.0};  // 1 + b' at price 1
+        const std::vector<double> v = crossing_continuations(cash, {0.006, 0.002, -0.003, -0.02});
+        GRID_Y_ND[0] = 1.0;
+        for (int j = 0; j < row.size(); ++j) {
+            const size_t u = static_cast<size_t>(j);
+            row.qH_ND[u] = row.qL_ND[u] = row.qH_D[u] = row.qL_D[u] = 1.0;
+            row.set_continuation(j, v[u]);
+        }
+        VD = -1.0 / (-0.005 + cash[3]) + v[3];
+    }
+};
+
+// The payoffs are the total mass of the intervals handled, which must tile
+// the shock range.
 TEST_F(BorrowerKernelTest, MsdTopdownIntervalsTileTheShockRange)
 {
-    DEBT_Z = 0.0;
-    const std::vector<double> cash = {1.0, 1.25, 1.5, 1.75, 2.0};  // 1 + b' at price 1
-    const std::vector<double> v = crossing_continuations(cash, {0.006, 0.002, -0.003, -0.02});
-    DebtRow row({0.0, 0.25, 0.5, 0.75, 1.0});
-    GRID_Y_ND[0] = 1.0;
-    for (int j = 0; j < row.size(); ++j) {
-        const size_t u = static_cast<size_t>(j);
-        row.qH_ND[u] = row.qL_ND[u] = row.qH_D[u] = row.qL_D[u] = 1.0;
-        row.set_continuation(j, v[u]);
-    }
-    const double VD = -1.0 / (-0.005 + cash[3]) + v[3];
-    const Outcome o = solve(row, 0, VD);
+    const FourPassRow f;
+    const Outcome o = solve(f.row, 0, f.VD);
     ASSERT_GT(o.def_thresh, MSD_MLB);
     ASSERT_LT(o.def_thresh, -0.003);
     EXPECT_NEAR(o.payH, 1.0, 4e-16);
     EXPECT_NEAR(o.payL, 1.0 - HOLDING_COST / MSD_MMASS, 4e-16);
-    expect_matches_brute_force(o, brute_force(row, 0, VD));
+    expect_matches_brute_force(o, brute_force(f.row, 0, f.VD));
+}
+
+// --- Pass cap ---------------------------------------------------------------
+
+// A sweep cut off before it finishes leaves NaN in all five results; a cap at
+// or above the passes it needs leaves the result of msd_topdown bit for bit.
+TEST_F(BorrowerKernelTest, MsdTopdownSweepCutOffByThePassCapGivesNaN)
+{
+    const FourPassRow f;
+    const Outcome full = solve(f.row, 0, f.VD);
+    ASSERT_GT(full.def_thresh, MSD_MLB);
+    const struct {
+        int max_passes;
+        bool finishes;
+    } cases[] = {{0, false}, {1, false}, {3, false}, {4, true}, {5, true}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "max_passes " << c.max_passes);
+        Outcome o{};
+        msd_topdown_limited(o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, 0, f.VD, f.row.qH_ND.data(),
+                            f.row.qL_ND.data(), f.row.qH_D.data(), f.row.qL_D.data(), f.row.CVND.data(),
+                            f.row.defprob.data(), c.max_passes);
+        const double got[] = {o.value, o.payH, o.payL, o.def_prob, o.def_thresh};
+        const double want[] = {full.value, full.payH, full.payL, full.def_prob, full.def_thresh};
+        for (int k = 0; k < 5; ++k) {
+            if (c.finishes) {
+                EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(double)), 0) << "result " << k;
+            } else {
+                EXPECT_TRUE(std::isnan(got[k])) << "result " << k;
+            }
+        }
+    }
 }
 
 // --- Against the brute-force reference -----------------------------------

@@ -41,8 +41,8 @@ inline int states() { return GRIDSIZE_Y * GRIDSIZE_MPR * GRIDSIZE_B; }
 inline int state(int iy, int impr, int ib) { return ib + GRIDSIZE_B * (impr + GRIDSIZE_MPR * iy); }
 
 // Threads of a GPU launch: whole blocks, so the last block has idle threads
-// beyond the states. Arrays of this length let tests check those threads
-// write nothing.
+// beyond the states. Arrays of this length let tests check that a launch over
+// the states writes nothing past them.
 inline int launch_threads() { return device::block_count(states()) * device::kThreadsPerBlock; }
 
 // Sentinel for array entries that a kernel must leave alone.
@@ -53,12 +53,11 @@ inline std::vector<double> padded(double fill = kUntouched)
     return std::vector<double>(static_cast<size_t>(launch_threads()), fill);
 }
 
-// Runs a per-state body for every thread of a GPU-shaped launch, in order.
+// Runs a per-state body through the launcher, over the states.
 template <class Body>
-void run_all_threads(Body body)
+void launch_states(Body body)
 {
-    const int threads = launch_threads();
-    for (int t = 0; t < threads; ++t) body(t);
+    device::launch("test", states(), body);
 }
 
 // True when the entries of `a` past the states still hold the sentinel.

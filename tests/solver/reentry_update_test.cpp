@@ -32,7 +32,7 @@ TEST(ReentryLookup, ReadsOwnExogenousRowAtReentryIndex)
                     qH_new[i] = 1000.0 + c;
                     qL_new[i] = 2000.0 + c;
                 }
-        run_all_threads([&](int t) {
+        launch_states([&](int t) {
             vfi_interpolate(t, CVND_re.data(), qH_re.data(), qL_re.data(), CVND_new.data(), qH_new.data(),
                             qL_new.data());
         });
@@ -75,7 +75,7 @@ protected:
 
     void run()
     {
-        run_all_threads([&](int t) {
+        launch_states([&](int t) {
             vfi_update2(t, CVD_new.data(), EVD.data(), CVND_re.data(), qH_D_new.data(), qL_D_new.data(), EqH.data(),
                         EqL.data(), qH_re.data(), qL_re.data());
         });

@@ -144,15 +144,17 @@ TEST_F(VfiIterate, EachStateReadsItsOwnRowAndDefaultPrices)
     }
 }
 
-// The last block of a launch has threads past the states; they return before
-// touching any array.
-TEST_F(VfiIterate, ThreadsPastTheStatesWriteNothing)
+// Four states in a GPU launch of one block of 128 threads: the launch writes
+// every output of the four states and nothing past them.
+TEST_F(VfiIterate, LaunchWritesExactlyTheStates)
 {
-    StateArrays a(2, 1, 2, 128);
+    StateArrays a(2, 1, 2, 124);
     GRID_Y_ND[0] = GRID_Y_ND[1] = 1.0;
-    for (int t = a.n; t < a.n + 128; ++t) a.run(t);
-    for (const std::vector<double>* out : a.outputs())
-        for (double x : *out) ASSERT_EQ(x, kUntouched);
+    device::launch("vfi_iterate", a.n, [&a](int t) { a.run(t); });
+    for (const std::vector<double>* out : a.outputs()) {
+        for (int t = 0; t < a.n; ++t) EXPECT_NE((*out)[static_cast<size_t>(t)], kUntouched) << "state " << t;
+        for (size_t t = static_cast<size_t>(a.n); t < out->size(); ++t) ASSERT_EQ((*out)[t], kUntouched);
+    }
 }
 
 // A state space with prices falling and default probabilities rising in the
