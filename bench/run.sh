@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the CPU benchmark: the baseline and the large calibration,
-# on one thread and on all cores.
+# Builds and runs the CPU benchmarks: the baseline and the large calibration,
+# on one thread and on all cores; then warm starts over a short sweep near the
+# baseline, on all cores. (bench/compare.sh compares the cost of a solve with
+# another commit's.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" -DLIQ_BUILD_BENCH=ON >/dev/null
@@ -10,3 +12,4 @@ for calibration in baseline large; do
     echo
   done
 done
+OMP_NUM_THREADS=$(nproc) "$root/build/bench/warm_start_benchmark"

@@ -29,6 +29,10 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %   value; each step starts from the previous solution, and the last row is
 %   the calibration wanted.
 %
+%   Where the model has more than one solution, a chain of warm starts may
+%   end at another one than a solve from zero (both meet the tolerances):
+%   solve the calibration that matters from zero too when that matters.
+%
 %   A solve that fails (for instance refused parameters) becomes a row with
 %   its error message, and the next solve starts from the last solution
 %   found. Ctrl-C (runLiquidityVfi:Interrupted) stops the whole sweep.
