@@ -58,7 +58,8 @@ double largest_difference(const mxArray* a, const mxArray* b)
 {
     double d = 0;
     for (const char* name : {"CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob"}) {
-        const std::vector<double> x = testmex::values(mxGetField(a, 0, name)), y = testmex::values(mxGetField(b, 0, name));
+        const std::vector<double> x = testmex::values(mxGetField(a, 0, name));
+        const std::vector<double> y = testmex::values(mxGetField(b, 0, name));
         for (size_t i = 0; i < x.size(); ++i) d = std::max(d, std::fabs(x[i] - y[i]));
     }
     return d;

@@ -40,11 +40,13 @@ int CheckInitialGuess(const ParmView& guess, const std::string& name, const Parm
     for (int q = 0; q < kQuantities; ++q) {
         const ParmField* f = guess.find(kQuantityNames[q]);
         if (!f) {
-            why = name + " has no field " + kQuantityNames[q] + "; it needs " + kNeeds + " (a previous result will do).";
+            why = name + " has no field " + kQuantityNames[q] + "; it needs " + kNeeds +
+                  " (a previous result will do).";
             return 1;
         }
         if (!f->numeric) {
-            why = name + "." + kQuantityNames[q] + " must be a real double array (not complex, sparse or of another class).";
+            why = name + "." + kQuantityNames[q] +
+                  " must be a real double array (not complex, sparse or of another class).";
             return 1;
         }
     }
@@ -66,10 +68,10 @@ int CheckInitialGuess(const ParmView& guess, const std::string& name, const Parm
     for (int q = 0; q < kQuantities; ++q) {
         const ParmField* f = guess.find(kQuantityNames[q]);
         if (f->count != n) {
-            why = name + "." + kQuantityNames[q] + " has " + std::to_string(f->count) + " elements, but the grid of the " +
-                  "parameters has " + std::to_string(n) + " states (" + std::to_string(nb) + " debt x " +
-                  std::to_string(nmpr) + " mpr x " + std::to_string(ny) + " TFP points): the guess belongs to " +
-                  "another grid.";
+            why = name + "." + kQuantityNames[q] + " has " + std::to_string(f->count) +
+                  " elements, but the grid of the parameters has " + std::to_string(n) + " states (" +
+                  std::to_string(nb) + " debt x " + std::to_string(nmpr) + " mpr x " + std::to_string(ny) +
+                  " TFP points): the guess belongs to another grid.";
             return 1;
         }
         for (size_t i = 0; i < n; ++i)

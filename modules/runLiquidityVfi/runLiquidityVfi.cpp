@@ -66,13 +66,15 @@ const char* const kOptionNames[] = {"InitialGuess"};
 int read_options(const mxArray* opts, ParmView& guess, bool& has_guess, Failure& failure)
 {
     if (!mxIsStruct(opts) || mxGetNumberOfElements(opts) != 1)
-        return failure.set("runLiquidityVfi:InputNotStruc", "Input[3] must be a structure of options with one element.\n");
+        return failure.set("runLiquidityVfi:InputNotStruc",
+                           "Input[3] must be a structure of options with one element.\n");
     const ParmView fields = ViewOfStruct(opts);
     const std::vector<const char*> known(std::begin(kOptionNames), std::end(kOptionNames));
     const std::vector<UnknownField> unknown = UnknownFields(fields, known);
     if (!unknown.empty())
         return failure.set("runLiquidityVfi:UnknownOption", "Unknown option " + unknown[0].name + "; did you mean " +
-                                                                 unknown[0].nearest + "? The options are InitialGuess.\n");
+                                                                 unknown[0].nearest +
+                                                                 "? The options are InitialGuess.\n");
     const mxArray* g = mxGetField(opts, 0, "InitialGuess");
     has_guess = g != nullptr;
     if (!has_guess) return 0;
@@ -101,7 +103,8 @@ mxArray* info_struct(const ConvergenceInfo& info)
     mxSetField(s, 0, "error_history", history);
     mxSetField(s, 0, "farthest", mxCreateString(kQuantityNames[FarthestQuantity(info)]));
 
-    mxArray* largest = new_struct(s, "largest_change", std::vector<const char*>(kQuantityNames, kQuantityNames + kQuantities));
+    mxArray* largest =
+        new_struct(s, "largest_change", std::vector<const char*>(kQuantityNames, kQuantityNames + kQuantities));
     for (int q = 0; q < kQuantities; ++q) {
         const LargestChange& c = info.largest[static_cast<size_t>(q)];
         mxArray* l = new_struct(largest, kQuantityNames[q],

@@ -103,7 +103,8 @@ TEST(CycleDiagnosis, IgnoresConvergedQuantitiesAndNeedsOneThatIsNot)
 TEST(CycleDiagnosis, LooksOnlyAtTheLastRegime)
 {
     // A standing pattern in the first regime, shrinking errors in the last.
-    std::vector<PassErrorRow> h = history(400, [](size_t t) { return t < 300 ? 0.02 : 0.02 * std::pow(0.9, double(t - 299)); });
+    std::vector<PassErrorRow> h =
+        history(400, [](size_t t) { return t < 300 ? 0.02 : 0.02 * std::pow(0.9, double(t - 299)); });
     EXPECT_FALSE(DiagnoseCycle(h, 300, tolerances(1e-6)).found);
     EXPECT_EQ(DiagnoseCycle(h, 300, tolerances(1e-6)).window, 100);
     EXPECT_FALSE(DiagnoseCycle(h, 0, tolerances(1e-6)).found);
