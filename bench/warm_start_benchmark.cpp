@@ -1,11 +1,11 @@
 // Warm starts over a short sweep of one key near the baseline: each
 // calibration is solved from zero and from the solution of the previous one
 // (opts.InitialGuess, as sweepLiquidityModel does), side by side, and the
-// iterations and seconds of the two are compared. Last, the final
-// calibration is solved again from its own solution.
+// iterations and seconds of the two are compared where both converge. Last,
+// the last converged calibration is solved again from its own solution.
 //
 // Usage: warm_start_benchmark [KEY V1 V2 ...] [--repeat R]
-//   default: beta 0.951 0.952 0.953 0.954 on the baseline grid.
+//   default: prob_liqshock 0.050 0.051 ... 0.054 on the baseline grid.
 //   --repeat R  solves each pair R times, alternating cold and warm, and
 //               reports the best seconds of each (iterations do not vary).
 // OMP_NUM_THREADS sets the number of threads.
@@ -69,24 +69,28 @@ double largest_difference(const mxArray* a, const mxArray* b)
 
 int main(int argc, char** argv)
 {
-    std::string key = "beta";
+    std::string key = "prob_liqshock";
     std::vector<double> values;
     int repeat = 1;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "--repeat") != 0) key = argv[i++];
     while (i < argc && std::strcmp(argv[i], "--repeat") != 0) values.push_back(std::atof(argv[i++]));
     if (i + 1 < argc) repeat = std::max(1, std::atoi(argv[i + 1]));
-    if (values.empty()) values = {0.951, 0.952, 0.953, 0.954};
+    if (values.empty()) values = {0.050, 0.051, 0.052, 0.053, 0.054};
 
     std::printf("warm starts over %s =", key.c_str());
     for (double v : values) std::printf(" %g", v);
     std::printf("; baseline grid, %d threads, best of %d\n", omp_get_max_threads(), repeat);
+    // max |diff|: the largest difference of the two solutions over the seven
+    // iterated arrays; large when the starts ended at different solutions.
     std::printf("%-10s %11s %9s %11s %9s %10s %12s\n", "value", "cold iters", "cold s", "warm iters", "warm s",
                 "converged", "max |diff|");
 
+    // Totals over the calibrations after the first where both starts converged.
     double cold_iters = 0, warm_iters = 0, cold_seconds = 0, warm_seconds = 0;
+    int both = 0, cold_converged = 0, warm_converged = 0;
     testmex::Array previous;
-    testmex::Array last_cold;
+    testmex::Array last_converged;  // the last converged solution and its parameters
     testmex::Array last_parameters;
     for (double v : values) {
         testmex::Array s = fixtures::baseline_struct();
@@ -101,28 +105,41 @@ int main(int argc, char** argv)
         if (!previous) {
             // The first calibration is where the chain starts: solved from zero only.
             std::printf("%-10g %11.0f %9.2f %11s %9s %10s %12s\n", v, cold.iterations, cold.seconds, "-", "-",
-                        cold.converged ? "yes" : "NO", "-");
+                        cold.converged ? "cold" : "neither", "-");
             previous = testmex::copy(cold.out.get());
         } else {
+            const char* verdict =
+                cold.converged ? (warm.converged ? "both" : "cold") : (warm.converged ? "warm" : "neither");
             std::printf("%-10g %11.0f %9.2f %11.0f %9.2f %10s %12.3g\n", v, cold.iterations, cold.seconds,
-                        warm.iterations, warm.seconds, cold.converged && warm.converged ? "both" : "NOT both",
-                        largest_difference(cold.out.get(), warm.out.get()));
-            cold_iters += cold.iterations;
-            warm_iters += warm.iterations;
-            cold_seconds += cold.seconds;
-            warm_seconds += warm.seconds;
+                        warm.iterations, warm.seconds, verdict, largest_difference(cold.out.get(), warm.out.get()));
+            cold_converged += cold.converged;
+            warm_converged += warm.converged;
+            if (cold.converged && warm.converged) {
+                ++both;
+                cold_iters += cold.iterations;
+                warm_iters += warm.iterations;
+                cold_seconds += cold.seconds;
+                warm_seconds += warm.seconds;
+            }
             previous = testmex::copy(warm.out.get());
         }
-        last_cold = std::move(cold.out);
-        last_parameters = std::move(s);
+        if (warm.converged || cold.converged) {
+            last_converged = testmex::copy((warm.converged ? warm : cold).out.get());
+            last_parameters = std::move(s);
+        }
     }
-    if (cold_iters > 0)
-        std::printf("after the first: cold %.0f iterations in %.2f s, warm %.0f in %.2f s; warm/cold %.3f in "
-                    "iterations, %.3f in seconds; %.2f s saved\n",
-                    cold_iters, cold_seconds, warm_iters, warm_seconds, warm_iters / cold_iters,
-                    warm_seconds / cold_seconds, cold_seconds - warm_seconds);
-    const Run again = solve(last_parameters, last_cold.get());
-    std::printf("the last calibration from its own solution: %.0f iteration(s), %.3f s, %s\n", again.iterations,
-                again.seconds, again.converged ? "converged" : "NOT converged");
+    const int after_first = static_cast<int>(values.size()) - 1;
+    std::printf("after the first: converged from zero %d of %d, warm %d of %d\n", cold_converged, after_first,
+                warm_converged, after_first);
+    if (both > 0)
+        std::printf("where both converged (%d): cold %.0f iterations in %.2f s, warm %.0f in %.2f s; warm/cold %.3f "
+                    "in iterations, %.3f in seconds; %.0f iterations and %.2f s saved\n",
+                    both, cold_iters, cold_seconds, warm_iters, warm_seconds, warm_iters / cold_iters,
+                    warm_seconds / cold_seconds, cold_iters - warm_iters, cold_seconds - warm_seconds);
+    if (last_converged) {
+        const Run again = solve(last_parameters, last_converged.get());
+        std::printf("the last converged calibration from its own solution: %.0f iteration(s), %.3f s, %s\n",
+                    again.iterations, again.seconds, again.converged ? "converged" : "NOT converged");
+    }
     return 0;
 }
