@@ -1,37 +1,47 @@
 #!/usr/bin/env bash
-# The cost of a solve in this tree against another commit (default: main),
-# measured side by side: builds the other commit's solve_benchmark in
-# build/ref, then runs the two in turn, ROUNDS times each, and prints the best
-# wall time of each and their ratio. The machine may be shared: only the
-# ratio of the best times means much.
+# Side-by-side benchmark of an earlier commit's build and this tree's build
+# on the same machine, in one run: for each calibration and thread count the
+# two builds alternate, three times, and the best seconds per pass of each
+# are compared.
 #
-# usage: bench/compare.sh [REF] [baseline|large] [ITERATIONS] [ROUNDS]
-#   defaults: main baseline 300 5; OMP_NUM_THREADS sets the threads of both.
+# Usage: bench/compare.sh [COMMIT] [PASSES_BASELINE] [PASSES_LARGE]
+#   COMMIT defaults to eb7818a (the solver before the CPU speed work).
+# Environment: THREADS (default "1 2 <nproc>"), REPEATS (default 3),
+#   OMP_WAIT_POLICY is left as it is (unset: the OpenMP default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-ref=${1:-main}
-calibration=${2:-baseline}
-iterations=${3:-300}
-rounds=${4:-5}
+commit=${1:-eb7818a}
+passes_baseline=${2:-200}
+passes_large=${3:-40}
+threads_list=${THREADS:-"1 2 $(nproc)"}
+repeats=${REPEATS:-3}
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLIQ_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target solve_benchmark >/dev/null
-src="$root/build/ref/src"
-rm -rf "$src"
-mkdir -p "$src"
-git -C "$root" archive "$ref" | tar -x -C "$src"
-cmake -S "$src" -B "$root/build/ref/build" -DCMAKE_BUILD_TYPE=Release -DLIQ_WITH_OCTAVE=OFF -DLIQ_WITH_CUDA=OFF \
-  -DLIQ_BUILD_TESTS=OFF -DLIQ_BUILD_BENCH=ON >/dev/null
-cmake --build "$root/build/ref/build" -j "$(nproc)" --target solve_benchmark >/dev/null
+"$root/scripts/build.sh" -DLIQ_BUILD_BENCH=ON >/dev/null
+old="$root/build/old-$commit"
+"$root/tests/reference/build_old.sh" "$commit" "$old"
+new_bench="$root/build/bench/solve_benchmark"
+old_bench="$old/build/src/bench/solve_benchmark"
 
-wall() { "$1" "$calibration" "$iterations" | awk '/^wall seconds/ { print $3 }'; }
-best_ref="" best_here=""
-for ((r = 1; r <= rounds; ++r)); do
-  t_ref=$(wall "$root/build/ref/build/bench/solve_benchmark")
-  t_here=$(wall "$root/build/bench/solve_benchmark")
-  echo "round $r: $ref $t_ref s, this tree $t_here s"
-  best_ref=$(awk -v a="$t_ref" -v b="$best_ref" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  best_here=$(awk -v a="$t_here" -v b="$best_here" 'BEGIN { print (b == "" || a < b) ? a : b }')
+per_pass() { OMP_NUM_THREADS=$1 "$2" "$3" "$4" | awk '/seconds\/iter/ {print $2}'; }
+best() { sort -g | head -1; }
+
+printf '%-10s %7s %12s %12s %7s %9s %9s\n' calibration threads "old s/pass" "new s/pass" ratio "old eff" "new eff"
+for calibration in baseline large; do
+  passes=$passes_baseline
+  [ "$calibration" = large ] && passes=$passes_large
+  old_one="" new_one=""
+  for threads in $threads_list; do
+    old_runs="" new_runs=""
+    for _ in $(seq "$repeats"); do
+      old_runs+="$(per_pass "$threads" "$old_bench" "$calibration" "$passes")"$'\n'
+      new_runs+="$(per_pass "$threads" "$new_bench" "$calibration" "$passes")"$'\n'
+    done
+    o=$(printf '%s' "$old_runs" | best)
+    n=$(printf '%s' "$new_runs" | best)
+    [ "$threads" = 1 ] && old_one=$o new_one=$n
+    awk -v c="$calibration" -v t="$threads" -v o="$o" -v n="$n" -v o1="$old_one" -v n1="$new_one" 'BEGIN {
+      oe = o1 == "" ? "-" : sprintf("%.0f%%", 100 * o1 / (t * o));
+      ne = n1 == "" ? "-" : sprintf("%.0f%%", 100 * n1 / (t * n));
+      printf "%-10s %7d %12.5f %12.5f %6.2fx %9s %9s\n", c, t, o, n, o / n, oe, ne }'
+  done
 done
-awk -v a="$best_ref" -v b="$best_here" -v ref="$ref" -v n="$iterations" -v c="$calibration" 'BEGIN {
-  printf "%s, %d iterations, best of each: %s %.3f s, this tree %.3f s; this tree / %s = %.3f\n", c, n, ref, a, b, ref, b / a }'

@@ -4,9 +4,11 @@
 // memory of the process.
 //
 // Usage: solve_benchmark baseline|large [maxiters]
+//        solve_benchmark grid NY NMPR NB maxiters
 //   baseline  the baseline calibration (21 x 3 x 100 states), solved to
 //             convergence unless maxiters is given;
-//   large     51 TFP x 5 mpr x 200 debt points, 300 iterations by default.
+//   large     51 TFP x 5 mpr x 200 debt points, 300 iterations by default;
+//   grid      the baseline parameters on an NY x NMPR x NB grid.
 // OMP_NUM_THREADS sets the number of threads.
 #include <chrono>
 #include <cstdio>
@@ -23,8 +25,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || (std::strcmp(argv[1], "baseline") != 0 && std::strcmp(argv[1], "large") != 0)) {
-        std::fprintf(stderr, "usage: %s baseline|large [maxiters]\n", argv[0]);
+    const bool grid = argc == 6 && std::strcmp(argv[1], "grid") == 0;
+    if (!grid && (argc < 2 || (std::strcmp(argv[1], "baseline") != 0 && std::strcmp(argv[1], "large") != 0))) {
+        std::fprintf(stderr, "usage: %s baseline|large [maxiters] | grid NY NMPR NB maxiters\n", argv[0]);
         return 2;
     }
     const bool large = std::strcmp(argv[1], "large") == 0;
@@ -35,7 +38,14 @@ int main(int argc, char** argv)
         fixtures::set_scalar(s, "gridsize_b", 200);
         fixtures::set_scalar(s, "maxiters", 299);
     }
-    if (argc > 2) fixtures::set_scalar(s, "maxiters", std::atof(argv[2]) - 1);
+    if (grid) {
+        fixtures::set_scalar(s, "gridsize_tfp", std::atof(argv[2]));
+        fixtures::set_scalar(s, "gridsize_mpr", std::atof(argv[3]));
+        fixtures::set_scalar(s, "gridsize_b", std::atof(argv[4]));
+        fixtures::set_scalar(s, "maxiters", std::atof(argv[5]) - 1);
+    } else if (argc > 2) {
+        fixtures::set_scalar(s, "maxiters", std::atof(argv[2]) - 1);
+    }
 
     testmex::Array device = testmex::make_double(0);
     testmex::Array display = testmex::make_double(0);
@@ -61,7 +71,12 @@ int main(int argc, char** argv)
     std::printf("seconds/iter     %.6f\n", wall / iterations);
     std::printf("peak memory      %.1f MiB\n", usage.ru_maxrss / 1024.0);
     double profiled = 0;
-    for (const auto& e : device::profile::entries()) profiled += e.seconds;
+    double passes = 0;  // the stages of the passes, without set-up and policy
+    for (const auto& e : device::profile::entries()) {
+        profiled += e.seconds;
+        if (e.name != "initValueFuns" && e.name != "vfi_iterate_policy") passes += e.seconds;
+    }
+    std::printf("seconds/pass     %.6f  (the passes alone)\n", passes / iterations);
     for (const auto& e : device::profile::entries())
         std::printf("  %-22s %6.2f%%  (%ld calls, %.3f s)\n", e.name.c_str(), 100.0 * e.seconds / wall, e.calls,
                     e.seconds);

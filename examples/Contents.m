@@ -4,6 +4,9 @@
 %   runLiquidityVfi            - Solve the liquidity model by value-function iteration.
 %   inspectLiquidityGrids      - Grids and transition matrices the solver would build.
 %   inspectLegacyInputs        - Read and print the older form of the parameters.
+%   liquidityPolicy            - Exact policy of a solved model as a function of the m shock.
+%   liquidityDistribution      - Exact stationary distribution of a solved model.
+%   simulateLiquidityModel     - Monte Carlo paths of a solved model.
 %
 % Parameters
 %   baseline_parameters        - Baseline quarterly calibration of the liquidity model.
@@ -18,5 +21,11 @@
 % Calibration
 %   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
 %
+% Simulation and moments
+%   liquidityMoments           - Moments of a solved model, exact or from simulated paths.
+%   printLiquidityMoments      - Print the moments of a solved model as a paper's table.
+%   plotLiquidityPath          - Figure of one simulated path, default spells shaded.
+%   plotLiquidityDefaultMap    - Heat maps of the default probability over debt and TFP.
+%
 % Scripts
-%   main_job                   - Solve the baseline calibration, summarise it and save its figure.
+%   main_job                   - Solve the baseline, summarise it, print its moments and save its figure.

@@ -1,16 +1,18 @@
-%MAIN_JOB Solve the baseline calibration, summarise it and save its figure.
+%MAIN_JOB Solve the baseline, summarise it, print its moments and save its figure.
 %   Run it from the build folder with the module folder and examples/ on
 %   the path:
 %     cd <build>
 %     octave-cli --no-gui --norc --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/examples'); main_job"
 %   The script solves baseline_parameters() on device 0 with a progress
 %   line every 50 iterations, prints the iteration count and the final
-%   errors, prints the summary of summarizeLiquiditySolution and writes the
-%   six-panel figure of plotLiquiditySolution to liquidity_solution.png in
-%   the current folder, whose absolute path it prints.
+%   errors, prints the summary of summarizeLiquiditySolution and the table
+%   of the exact moments of liquidityMoments (stationary distribution), and
+%   writes the six-panel figure of plotLiquiditySolution to
+%   liquidity_solution.png in the current folder, whose absolute path it
+%   prints.
 %
 %   See also BASELINE_PARAMETERS, RUNLIQUIDITYVFI,
-%   SUMMARIZELIQUIDITYSOLUTION, PLOTLIQUIDITYSOLUTION.
+%   SUMMARIZELIQUIDITYSOLUTION, LIQUIDITYMOMENTS, PLOTLIQUIDITYSOLUTION.
 
 % Progress lines should appear while the solve runs, not after it.
 more off;
@@ -26,6 +28,8 @@ fprintf(['Final errors: qH_ND %g, qL_ND %g, qH_D %g, qL_D %g, defprob %g, ' ...
         out.err_qL_D, out.err_defprob, out.err_CVD, out.err_CVND);
 
 summarizeLiquiditySolution(out, p);
+fprintf('\n');
+printLiquidityMoments(liquidityMoments(p, out));
 
 figureFile = fullfile(pwd, 'liquidity_solution.png');
 plotLiquiditySolution(out, p, figureFile);

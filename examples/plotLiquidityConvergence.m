@@ -34,8 +34,7 @@ function h = plotLiquidityConvergence(info, p, file)
 saving = nargin >= 3 && ~isempty(file);
 widthPx = 1100;
 heightPx = 600;
-dpi = 100;
-[h, restoreWarnings] = openLiquidityFigure(widthPx, heightPx, dpi, saving); %#ok<ASGLU> kept until the end
+[h, restoreWarnings] = newFigure(widthPx, heightPx, saving); %#ok<ASGLU> kept until the end
 
 names = {'qH_ND', 'qL_ND', 'qH_D', 'qL_D', 'defprob', 'CVD', 'CVND'};
 styles = {'-', '--', '-', '--', '-', '-', '--'};
@@ -94,6 +93,9 @@ end
 title(ax, verdict, 'color', colour, 'fontweight', 'bold', 'interpreter', 'none');
 
 if saving
-  saveLiquidityFigure(h, file, widthPx, heightPx, dpi, nargout > 0);
+  saveFigure(h, file, widthPx, heightPx);
+  if nargout == 0
+    close(h);
+  end
 end
 end

@@ -47,8 +47,7 @@ saving = nargin >= 3 && ~isempty(file);
 
 widthPx = 1400;
 heightPx = 900;
-dpi = 100;
-[h, restoreWarnings] = openLiquidityFigure(widthPx, heightPx, dpi, saving); %#ok<ASGLU> kept until the end
+[h, restoreWarnings] = newFigure(widthPx, heightPx, saving);
 
 colours = [0.00 0.35 0.80; 0.15 0.15 0.15; 0.85 0.20 0.10];
 iy = a.tfp_profile;
@@ -173,7 +172,10 @@ text(0.5, 0.5, status, 'parent', banner, 'horizontalalignment', 'center', 'color
      'fontsize', fontSize + 3, 'fontweight', 'bold', 'tag', 'convergence status');
 
 if saving
-  saveLiquidityFigure(h, file, widthPx, heightPx, dpi, nargout > 0);
+  saveFigure(h, file, widthPx, heightPx);
+  if nargout == 0
+    close(h);
+  end
 end
 end
 

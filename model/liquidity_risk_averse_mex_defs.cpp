@@ -104,9 +104,11 @@ double OutputInDefault(double y, double cost)
     return y - std::fmin(y, std::fmax(0.0, cost));
 }
 
+double ConsumptionInDefault(double y_d, double clb) { return std::fmax(clb, y_d); }
+
 double UtilityOfOutput(double y_d, double clb, double rra)
 {
-    return std::pow(std::fmax(clb, y_d), 1 - rra) / (1 - rra);
+    return std::pow(ConsumptionInDefault(y_d, clb), 1 - rra) / (1 - rra);
 }
 
 int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits)

@@ -15,5 +15,8 @@ void FillDebtGrid(std::vector<double>& grid_b, double bmax, int32_t nb);
 // Output y less a default cost floored at 0 and capped at y.
 double OutputInDefault(double y, double cost);
 
+// What a borrower in default consumes: its output y_d, floored at clb.
+double ConsumptionInDefault(double y_d, double clb);
+
 // CRRA utility of consuming y_d, floored at clb.
 double UtilityOfOutput(double y_d, double clb, double rra);

@@ -30,3 +30,17 @@
 #else
 #define LIQ_FMA_CLONES
 #endif
+
+// Kernels with loops that the compiler vectorises are compiled for
+// x86-64-v3 (AVX2 and FMA) as well, picked when the module loads. Vector and
+// scalar instructions round alike and -ffp-contract=off holds in both, so
+// they give the same bits; what the kernel calls within its unit is inlined
+// into each version. LIQ_NO_UNROLL keeps a short loop of constant
+// count from being unrolled before the vectoriser sees it.
+#if !defined(__CUDACC__) && defined(__x86_64__) && defined(__GNUC__)
+#define LIQ_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default"), flatten))
+#define LIQ_NO_UNROLL _Pragma("GCC unroll 1")
+#else
+#define LIQ_VECTOR_CLONES
+#define LIQ_NO_UNROLL
+#endif

@@ -10,14 +10,26 @@ namespace {
 bool g_enabled = false;
 std::vector<Entry> g_entries;
 
+}  // namespace
+
 double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace
+void add(const char* name, double seconds)
+{
+    for (Entry& e : g_entries)
+        if (e.name == name) {
+            e.seconds += seconds;
+            ++e.calls;
+            return;
+        }
+    g_entries.push_back({name, seconds, 1});
+}
 
 void enable(bool on) { g_enabled = on; }
+bool enabled() { return g_enabled; }
 void reset() { g_entries.clear(); }
 std::vector<Entry> entries() { return g_entries; }
 
@@ -25,15 +37,7 @@ Scope::Scope(const char* name) : name_(g_enabled ? name : nullptr), start_(g_ena
 
 Scope::~Scope()
 {
-    if (!name_) return;
-    const double elapsed = now() - start_;
-    for (Entry& e : g_entries)
-        if (e.name == name_) {
-            e.seconds += elapsed;
-            ++e.calls;
-            return;
-        }
-    g_entries.push_back({name_, elapsed, 1});
+    if (name_) add(name_, now() - start_);
 }
 
 }  // namespace profile

@@ -9,7 +9,12 @@ namespace device {
 namespace profile {
 
 void enable(bool on);
+bool enabled();
 void reset();
+
+// Seconds on a steady clock, and booking time measured elsewhere (one call).
+double now();
+void add(const char* name, double seconds);
 
 struct Entry {
     std::string name;

@@ -3,7 +3,8 @@
 # the machine lacks. Runs as root (or through sudo when it is available).
 set -euo pipefail
 
-packages=(cmake make g++ octave liboctave-dev libgtest-dev python3 gnuplot-nox fonts-freefont-otf)
+packages=(cmake make g++ octave liboctave-dev libgtest-dev python3 gnuplot-nox fonts-freefont-otf
+  librandom123-dev libeigen3-dev)
 # Thrust ships with the CUDA toolkit; without one, Debian's package provides it.
 if [ ! -f /usr/local/cuda/include/cccl/thrust/extrema.h ]; then
   packages+=(libthrust-dev)

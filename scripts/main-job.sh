@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The main job: solves the baseline calibration on the CPU backend in Octave
-# and prints the progress, the result and an economic summary; writes the
-# figure build/liquidity_solution.png.
+# and prints the progress, the result, an economic summary and the table of
+# its exact moments; writes the figure build/liquidity_solution.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" \
-  --target runLiquidityVfi_octave inspectLiquidityGrids_octave inspectLegacyInputs_octave
+  --target runLiquidityVfi_octave inspectLiquidityGrids_octave inspectLegacyInputs_octave \
+  liquidityPolicy_octave liquidityDistribution_octave simulateLiquidityModel_octave
 cd "$root/build"
 octave-cli --no-gui --norc --quiet --no-window-system \
   --eval "addpath('$root/build/cpu', '$root/examples'); main_job"

@@ -1,9 +1,7 @@
 #include "solver/iterate_once.h"
 
 #include "platform/device_launch.h"
-#include "platform/device_reduce.h"
 #include "platform/hostdev.h"
-#include "platform/kernel_profile.h"
 #include "solver/kernels/update_compute_errors.h"
 #include "solver/kernels/vfi_interpolate.h"
 #include "solver/kernels/vfi_iterate.h"
@@ -12,12 +10,13 @@
 
 namespace {
 
-// Launches a model kernel and waits for it.
-template <class Body>
-int run_kernel(const char* name, int n, Body body)
-{
-    return device::launch(name, n, body) || device::synchronize(name);
-}
+// A damped blend of one fresh array into its iterated array.
+struct Blend {
+    double* old_values;
+    double* new_values;
+    double weight;
+    LIQ_DEVICE void operator()(int t) const { update_compute_errors(t, old_values, new_values, weight); }
+};
 
 }  // namespace
 
@@ -54,56 +53,51 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
+    const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
+                       a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
 
-    if (run_kernel("vfi_iterate", n, [=] LIQ_LAMBDA(int t) {
-            vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                        defprob);
-        }))
-        return 1;
-    if (run_kernel("vfi_update1", n, [=] LIQ_LAMBDA(int t) {
-            vfi_update1(t, P_y, P_mpr, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
-                        defprob_new, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
-        }))
-        return 1;
-    if (run_kernel("vfi_interpolate", n, [=] LIQ_LAMBDA(int t) {
-            vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new, qL_ND_new);
-        }))
-        return 1;
-    if (run_kernel("vfi_update2", n, [=] LIQ_LAMBDA(int t) {
-            vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter,
-                        qL_ND_reenter);
-        }))
-        return 1;
-
-    // The blends overwrite the fresh arrays with the changes, so they follow
-    // every kernel that reads fresh values; one wait after the last.
-    struct Blend {
-        double* old_values;
-        double* new_values;
-        double weight;
-    };
-    const Blend blends[] = {{CVD, CVD_new, wV},     {CVND, CVND_new, wV},   {defprob, defprob_new, wDef},
-                            {qH_ND, qH_ND_new, wQ}, {qL_ND, qL_ND_new, wQ}, {qH_D, qH_D_new, wQ},
-                            {qL_D, qL_D_new, wQ}};
-    for (const Blend& b : blends) {
-        double* old_values = b.old_values;
-        double* new_values = b.new_values;
-        const double weight = b.weight;
-        if (device::launch("update_compute_errors", n,
-                           [=] LIQ_LAMBDA(int t) { update_compute_errors(t, old_values, new_values, weight); }))
-            return 1;
+    // The order is load-bearing: each stage reads what the ones before wrote,
+    // and the blends overwrite the fresh arrays with the changes, so they
+    // follow every kernel that reads fresh values. Each maximum comes with
+    // the first state where it occurred.
+    device::Largest m[kQuantities];
+    const int failed = device::run_stages(
+        device::stage("vfi_iterate", n,
+                      [=] LIQ_LAMBDA(int t) {
+                          vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
+                                      qL_D, CVND, defprob);
+                      }),
+        device::stage("vfi_update1_mpr_sums", n,
+                      [=] LIQ_LAMBDA(int t) {
+                          vfi_update1_mpr_sums(t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
+                      }),
+        device::stage("vfi_update1", n,
+                      [=] LIQ_LAMBDA(int t) {
+                          vfi_update1(t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
+                                      defprob_new, sums);
+                      }),
+        device::stage("vfi_interpolate", n,
+                      [=] LIQ_LAMBDA(int t) {
+                          vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new,
+                                          qL_ND_new);
+                      }),
+        device::stage("vfi_update2", n,
+                      [=] LIQ_LAMBDA(int t) {
+                          vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter,
+                                      qL_ND_reenter);
+                      }),
+        device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},
+                      Blend{defprob, defprob_new, wDef}, Blend{qH_ND, qH_ND_new, wQ}, Blend{qL_ND, qL_ND_new, wQ},
+                      Blend{qH_D, qH_D_new, wQ}, Blend{qL_D, qL_D_new, wQ}),
+        device::Maxima{"error reductions",
+                       n,
+                       {CVD_new, CVND_new, qH_ND_new, qL_ND_new, qH_D_new, qL_D_new, defprob_new},
+                       {&m[kCVD], &m[kCVND], &m[kQH_ND], &m[kQL_ND], &m[kQH_D], &m[kQL_D], &m[kDefprob]}});
+    for (size_t q = 0; q < kQuantities; ++q) {
+        err.error[q] = m[q].value;
+        err.state[q] = m[q].index;
     }
-    if (device::synchronize("update_compute_errors")) return 1;
-
-    // The reductions run in the order CVD, CVND, the four prices, defprob;
-    // each also gives the first state where the largest change occurred.
-    const device::profile::Scope timed("error reductions");
-    for (int q : {kCVD, kCVND, kQH_ND, kQL_ND, kQH_D, kQL_D, kDefprob}) {
-        const device::Largest m = device::max_element(ChangesOf(a, q), n);
-        err.error[static_cast<size_t>(q)] = m.value;
-        err.state[static_cast<size_t>(q)] = m.index;
-    }
-    return device::synchronize("the error reductions");
+    return failed;
 }
 
 double* IteratedArray(const StateArrays& a, int quantity)

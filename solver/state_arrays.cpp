@@ -31,6 +31,9 @@ int AllocateStateArrays(StateArrays& a, const Parms& parms)
         {&a.EqH_D, "EqH_D"},               {&a.EqL_D, "EqL_D"},                 {&a.CVND_reenter, "CVND_reenter"},
         {&a.qH_ND_reenter, "qH_ND_reenter"}, {&a.qL_ND_reenter, "qL_ND_reenter"}, {&a.CVD_new, "CVD_new"},
         {&a.qH_D_new, "qH_D_new"},         {&a.qL_D_new, "qL_D_new"},
+        {&a.sum_VD, "sum_VD"},             {&a.sum_VND, "sum_VND"},             {&a.sum_defprob_now, "sum_defprob_now"},
+        {&a.sum_payH_ND, "sum_payH_ND"},   {&a.sum_payL_ND, "sum_payL_ND"},     {&a.sum_high_default, "sum_high_default"},
+        {&a.sum_low_default, "sum_low_default"},
     };
     for (const Named& s : state)
         if (s.array->allocate(n, s.name)) return 1;

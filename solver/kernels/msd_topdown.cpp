@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "model/normaldist_mex.h"
 #include "solver/device_constants.h"
@@ -26,7 +27,8 @@ struct DebtRow {
     LIQ_DEVICE double continuation(int j) const { return BETA * CV[j]; }
     // Each comparison also holds for a NaN operand; a choice that issues no
     // new debt is never barred.
-    LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= MAX_DEF_PROB) && !(GRID_B[j] <= b_rem); }
+    // (Without branches, so that a block of choices is tested side by side.)
+    LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= MAX_DEF_PROB) & !(GRID_B[j] <= b_rem); }
     LIQ_DEVICE double payoff_high(int j) const
     {
         return (1.0 - DEBT_M) * ((1.0 - PROB_HL) * qH[j] + PROB_HL * qL[j]) + service;
@@ -89,30 +91,73 @@ struct ValueBound {
         return u0 + first + correction + v;
     }
 
-    LIQ_DEVICE bool below(double x, double v, double bound) const
+    // The tests of below() that need no higher term: U_SCALING < 0 with v
+    // below the bound, or the tangent. Without branches, so that a block of
+    // choices is tested side by side.
+    LIQ_DEVICE bool quick_below(double x, double v, double bound) const
     {
-        if (!(x > 0.0)) return false;
-        if (U_SCALING < 0.0 && v < bound) return true;
-        if (!taylor) return false;
-        // The tangent alone (the polynomial of degree 1) usually suffices.
         const double first = c1 * (x - x0);
         const double tangent_size = ::fabs(u0) + ::fabs(first) + ::fabs(v);
-        if (u0 + first + v + (1e-12 * tangent_size + 1e-300) < bound) return true;
+        const bool by_sign = (U_SCALING < 0.0) & (v < bound);
+        const bool by_tangent = taylor & (u0 + first + v + (1e-12 * tangent_size + 1e-300) < bound);
+        return (x > 0.0) & (by_sign | by_tangent);
+    }
+
+    LIQ_DEVICE bool below(double x, double v, double bound) const
+    {
+        if (quick_below(x, v, bound)) return true;
+        if (!(x > 0.0) || !taylor) return false;
         double size;
         const double upper = taylor_upper(x, v, size);
         return upper + (1e-12 * size + 1e-300) < bound;
     }
 };
 
+// Calls visit(j) in increasing j for the choices j of a row of nb for which
+// keep(j) holds. keep is a pure filter that only rules out choices visit
+// would pass over; it is evaluated for eight choices side by side (vector
+// units on the CPU) with the caller's state at the start of their block, so
+// the results are those of a plain scan.
+constexpr int kBlock = 8;
+
+template <class Keep, class Visit>
+LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit)
+{
+    int j0 = 0;
+    for (; j0 + kBlock <= nb; j0 += kBlock) {
+        // 8-byte flags, so that the vector width is that of the doubles.
+        uint64_t pass[kBlock];
+        uint64_t any = 0;
+        LIQ_NO_UNROLL
+        for (int i = 0; i < kBlock; ++i) {
+            pass[i] = keep(j0 + i);
+            any |= pass[i];
+        }
+        if (!any) continue;  // the common case
+        for (int i = 0; i < kBlock; ++i)
+            if (pass[i]) visit(j0 + i);
+    }
+    for (int j = j0; j < nb; ++j)
+        if (keep(j)) visit(j);
+}
+
 // Untruncated normal mass of the m shock below x.
 LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
 
-}  // namespace
+// The recorder of the Bellman step: the sweep's calls to it compile to nothing.
+struct NoRecord {
+    LIQ_DEVICE void repaid(int, double, double, double, double) {}
+};
 
-LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
-                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
-                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
-                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+// The sweep, stopped after max_passes passes, telling `record` of each
+// interval [lo, hi] of the shock range on which choice k is held and the
+// bonds are repaid, with its normal mass and the cash of k:
+// record.repaid(k, lo, hi, mass, cash), from the top down.
+template <class Recorder>
+LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_prob, double& def_thresh, int iy,
+                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                      const double* qH_D, const double* qL_D, const double* CVND, const double* defprob,
+                      int max_passes, Recorder& record)
 {
     const int nb = GRIDSIZE_B;
     const int r = (iy * GRIDSIZE_MPR + impr) * nb;
@@ -191,12 +236,19 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
     }
     // All others, skipping the choices that the bound at the best so far
     // rules out.
-    for (int j = 0; j < nb; ++j) {
-        if (j == k || !admissible_at_top(j, cj)) continue;
-        const double vj = row.continuation(j);
-        if (bound.below(MSD_MUB + cj, vj, best)) continue;
-        consider(j, cj, vj);
-    }
+    scan_choices(
+        nb,
+        [&](int j) {
+            const double c_j = row.cash(j);
+            return (j != k) & (MSD_MUB + c_j >= C_LB) & !row.barred(j) &
+                   !bound.quick_below(MSD_MUB + c_j, row.continuation(j), best);
+        },
+        [&](int j) {
+            const double c_j = row.cash(j);
+            const double v_j = row.continuation(j);
+            if (j == k || bound.below(MSD_MUB + c_j, v_j, best)) return;
+            consider(j, c_j, v_j);
+        });
     if (!std::isfinite(best)) {
         value = VD;
         payH = pay_high_default;
@@ -221,6 +273,7 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
     // The interval [a, m_hi] on which k is held and the bonds are repaid.
     auto add_repaid = [&](double a, double phi_a) {
         const double p = phi_hi - phi_a;
+        record.repaid(k, a, m_hi, p, c);
         sum_v += gauss_legendre_CENDupdate(a, m_hi, c, v);
         sum_h += p * row.payoff_high(k);
         sum_l += p * row.payoff_low(k);
@@ -264,22 +317,27 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
         double v_sw = v;
         int k_sw = k;
         bool found = false;
-        for (int j = 0; j < nb; ++j) {
-            if (j == k || row.barred(j)) continue;
-            const double cj = row.cash(j);
-            if (!(cj > c)) continue;
-            const double vj = row.continuation(j);
-            if (bound_lo.below(m_lo + cj, vj, w_lo)) continue;
-            if (!(choice_value(m_lo, cj, vj) > w_lo)) continue;
-            const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
-            if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
-                m_sw = m_star;
-                c_sw = cj;
-                v_sw = vj;
-                k_sw = j;
-                found = true;
-            }
-        }
+        scan_choices(
+            nb,
+            [&](int j) {
+                const double cj = row.cash(j);
+                return (j != k) & !row.barred(j) & (cj > c) &
+                       !bound_lo.quick_below(m_lo + cj, row.continuation(j), w_lo);
+            },
+            [&](int j) {
+                const double cj = row.cash(j);
+                const double vj = row.continuation(j);
+                if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
+                if (!(choice_value(m_lo, cj, vj) > w_lo)) return;
+                const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
+                if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
+                    m_sw = m_star;
+                    c_sw = cj;
+                    v_sw = vj;
+                    k_sw = j;
+                    found = true;
+                }
+            });
 
         // Default inside the interval, where W_k falls to VD.
         const double w_sw = found ? choice_value(m_sw, c, v) : w_lo;
@@ -288,6 +346,7 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
             const double phi_d = mass_below(m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;
+            record.repaid(k, m_d, m_hi, p_r, c);
             sum_v += gauss_legendre_CENDupdate(m_d, m_hi, c, v) + VD * p_d;
             sum_h += p_d * pay_high_default + p_r * row.payoff_high(k);
             sum_l += p_d * pay_low_default + p_r * row.payoff_low(k);
@@ -316,22 +375,26 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
             const int k_floor = k;
             bool taken = false;
             best = w_lo;
-            for (int j = 0; j < nb; ++j) {
-                if (j == k_floor || row.barred(j)) continue;
-                const double cj = row.cash(j);
-                const double base = m_lo + cj;
-                if (!(base > C_LB)) continue;
-                const double vj = row.continuation(j);
-                if (bound_lo.below(base, vj, best)) continue;
-                const double w = choice_value(m_lo, cj, vj);
-                if (w > best || (w == best && cj < c)) {
-                    best = w;
-                    k = j;
-                    c = cj;
-                    v = vj;
-                    taken = true;
-                }
-            }
+            scan_choices(
+                nb,
+                [&](int j) {
+                    const double cj = row.cash(j);
+                    return (j != k_floor) & !row.barred(j) & (m_lo + cj > C_LB) &
+                           !bound_lo.quick_below(m_lo + cj, row.continuation(j), best);
+                },
+                [&](int j) {
+                    const double cj = row.cash(j);
+                    const double vj = row.continuation(j);
+                    if (bound_lo.below(m_lo + cj, vj, best)) return;
+                    const double w = choice_value(m_lo, cj, vj);
+                    if (w > best || (w == best && cj < c)) {
+                        best = w;
+                        k = j;
+                        c = cj;
+                        v = vj;
+                        taken = true;
+                    }
+                });
             if (taken) {
                 m_hi = m_lo;
                 w_hi = best;
@@ -356,6 +419,20 @@ LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, d
     def_thresh = thresh;
 }
 
+}  // namespace
+
+// The scans of the choices are compiled a second time for processors with
+// AVX2; the sweep is inlined into each version.
+LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
+                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
+                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
+                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+{
+    NoRecord none;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          max_passes, none);
+}
+
 LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
                             int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
@@ -365,4 +442,16 @@ LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& d
     // breaking that argument.
     msd_topdown_limited(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
                         defprob, 2 * GRIDSIZE_B + 2);
+}
+
+LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
+                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                                      const double* qH_D, const double* qL_D, const double* CVND,
+                                      const double* defprob)
+{
+    double value;
+    double payH;
+    double payL;
+    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          2 * GRIDSIZE_B + 2, record);
 }

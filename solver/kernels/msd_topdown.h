@@ -2,6 +2,8 @@
 // top-down sweep over the shock range.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/hostdev.h"
 
 // Writes the value of a borrower in good standing, the payoffs of one bond
@@ -10,6 +12,47 @@
 LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
                             int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
                             const double* qH_D, const double* qL_D, const double* CVND, const double* defprob);
+
+// One interval [lo, hi] of the m shock on which the borrower repays and holds
+// debt choice `choice` (0-based), with the untruncated normal mass of the
+// interval and the cash of the choice (consumption is m + cash), all as the
+// sweep computed them.
+struct RepaidInterval {
+    double lo, hi, mass, cash;
+    int32_t choice;
+};
+
+// The interval of intervals[begin .. end) (one state's, top down) that holds
+// shock m: the first whose lower end m reaches. -1 when there is none, that
+// is when m lies below the default threshold.
+LIQ_HD inline int64_t held_interval(const RepaidInterval* intervals, int64_t begin, int64_t end, double m)
+{
+    for (int64_t i = begin; i < end; ++i)
+        if (m >= intervals[i].lo) return i;
+    return -1;
+}
+
+// Collects the intervals of one sweep, from the top of the shock range down:
+// all of them are counted, the first `capacity` are written to `out`.
+struct PartitionRecorder {
+    RepaidInterval* out = nullptr;
+    int capacity = 0;
+    int count = 0;
+
+    LIQ_DEVICE void repaid(int k, double lo, double hi, double mass, double cash)
+    {
+        if (count < capacity) out[count] = RepaidInterval{lo, hi, mass, cash, k};
+        ++count;
+    }
+};
+
+// The same sweep as msd_topdown, which tells `record` of its intervals, and
+// its default probability and threshold. Below the threshold the borrower
+// defaults; the intervals tile the rest of the shock range.
+LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
+                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
+                                      const double* qH_D, const double* qL_D, const double* CVND,
+                                      const double* defprob);
 
 // msd_topdown with the sweep stopped after max_passes passes: a sweep that
 // needs more writes NaN to all five results. msd_topdown allows

@@ -3,11 +3,22 @@
 #include <cmath>
 
 #include "model/normaldist_mex.h"
+#include "platform/batch_math.h"
 #include "solver/device_constants.h"
+
+namespace {
+
+// The integrand from the exponential of its density and its power.
+LIQ_DEVICE inline double integrand(double density_exp, double power, double v)
+{
+    return normpdf_from_exp(density_exp, MSD_MSTD) * ::fma(U_SCALING, power, v);
+}
+
+}  // namespace
 
 LIQ_DEVICE double CENDupdatefun(double m, double c, double v)
 {
-    return normpdf(m - MSD_MMEAN, MSD_MSTD) * ::fma(U_SCALING, ::pow(m + c, ONE_MINUS_RRA), v);
+    return integrand(::exp(normpdf_exponent(m - MSD_MMEAN, MSD_MSTD)), ::pow(m + c, ONE_MINUS_RRA), v);
 }
 
 LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, double c, double v)
@@ -26,10 +37,23 @@ LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, d
 
     const double mid = (a + b) * 0.5;
     const double half = (b - a) * 0.5;
-    double sum = ::fma(kCentreWeight, CENDupdatefun(mid, c, v), 0.0);
-    for (int i = 0; i < 10; ++i) {
-        sum = ::fma(kWeight[i], CENDupdatefun(::fma(half, -kNode[i], mid), c, v), sum);
-        sum = ::fma(kWeight[i], CENDupdatefun(::fma(half, kNode[i], mid), c, v), sum);
+    // The 21 nodes in the order of the sum: the centre, then -x1, +x1, -x2, ...
+    // Their exponentials and powers are independent, so they are evaluated
+    // as two batches; each value is the one a single call would give.
+    constexpr int kNodes = 21;
+    double base[kNodes];
+    double exponent[kNodes];
+    for (int k = 0; k < kNodes; ++k) {
+        const double m = k == 0 ? mid : ::fma(half, (k % 2 == 1 ? -1.0 : 1.0) * kNode[(k - 1) / 2], mid);
+        base[k] = m + c;
+        exponent[k] = normpdf_exponent(m - MSD_MMEAN, MSD_MSTD);
     }
+    double power[kNodes];
+    double density_exp[kNodes];
+    batch::pow(base, ONE_MINUS_RRA, power, kNodes);
+    batch::exp(exponent, density_exp, kNodes);
+
+    double sum = ::fma(kCentreWeight, integrand(density_exp[0], power[0], v), 0.0);
+    for (int k = 1; k < kNodes; ++k) sum = ::fma(kWeight[(k - 1) / 2], integrand(density_exp[k], power[k], v), sum);
     return half * sum;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solver/device_constants.h"
+#include "solver/kernels/default_value.h"
 #include "solver/kernels/msd_topdown.h"
 #include "solver/kernels/state_index.h"
 
@@ -13,7 +14,7 @@ LIQ_DEVICE void vfi_iterate(int t, double* VD, double* VND, double* payH_ND, dou
     // The launch runs exactly the states 0 <= t < n: t is the state's index.
     const StateIndex st = decompose_state(t);
 
-    const double vd = ::fma(BETA, CVD[t], GRID_U_YD[st.iy]);
+    const double vd = default_value(st.iy, CVD[t]);
     double value;
     double pay_high;
     double pay_low;

@@ -1,10 +1,33 @@
 // Expectations, new continuation value, default probability and good-standing
-// bond prices of state t.
+// bond prices, in two per-state kernels: the sums over the next mpr point,
+// which do not depend on the current TFP point, and then the sums over the
+// next TFP point. A pass so costs n * (nmpr + ny) terms per quantity instead
+// of n * nmpr * ny, with every sum formed exactly as in one double loop.
 #pragma once
 
 #include "platform/hostdev.h"
 
-LIQ_DEVICE void vfi_update1(int t, const double* P_y, const double* P_mpr, const double* Q_y_mpr_ynext, double* EVD,
-                            double* CVND_new, double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D,
-                            double* defprob_new, const double* VD, const double* VND, const double* payH_ND,
-                            const double* payL_ND, const double* defprob_now, const double* qH_D, const double* qL_D);
+// The seven inner sums, one array of n each. Entry t = (iy', impr, ib) holds
+// S_X(iy') = sum over impr' of P_mpr[impr * nmpr + impr'] * X[iy', impr', ib]
+// for the expectation of X taken in a state with mpr point impr and debt ib.
+struct MprSums {
+    double* VD;
+    double* VND;
+    double* defprob_now;
+    double* payH_ND;
+    double* payL_ND;
+    double* high_default;  // X = (1 - PROB_HL) qH_D + PROB_HL qL_D
+    double* low_default;   // X = max(0, (1 - PROB_LH_D) qL_D + PROB_LH_D qH_D - HOLDING_COST)
+};
+
+// Inner sums at index t (read as (iy', impr, ib)).
+LIQ_DEVICE void vfi_update1_mpr_sums(int t, const double* P_mpr, MprSums sums, const double* VD, const double* VND,
+                                     const double* payH_ND, const double* payL_ND, const double* defprob_now,
+                                     const double* qH_D, const double* qL_D);
+
+// Expectations of state t from the inner sums: physical (P_y) for EVD,
+// CVND_new, defprob_new; risk-neutral (Q_y_mpr_ynext) for the rest, the
+// good-standing prices discounted by 1 + R.
+LIQ_DEVICE void vfi_update1(int t, const double* P_y, const double* Q_y_mpr_ynext, double* EVD, double* CVND_new,
+                            double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D, double* defprob_new,
+                            MprSums sums);

@@ -20,9 +20,10 @@ foreach(_kernel IN LISTS _kernels)
   endif()
 endforeach()
 
-# The CUDA variant compiles every CPU solver unit but the CPU backend.
+# The CUDA variant compiles every CPU solver unit but the CPU backend's own
+# (platform/*_cpu.cpp).
 foreach(_source IN LISTS CPU_SOURCES)
-  if(NOT _source STREQUAL "${SOURCE_DIR}/platform/device_cpu.cpp" AND NOT _source IN_LIST CUDA_SOURCES)
+  if(NOT _source MATCHES "^${SOURCE_DIR}/platform/[a-z_]+_cpu\\.cpp$" AND NOT _source IN_LIST CUDA_SOURCES)
     list(APPEND _failures "the CUDA variant does not compile ${_source}")
   endif()
 endforeach()

@@ -51,11 +51,24 @@ assert(numel(console) > numel(verdict_end) && strcmp(console(end - numel(verdict
 console = failing_call(@() runLiquidityVfi(p, 1.7, 0), solve_failed{:});
 assert(strcmp(console, sprintf('Parameters satisfy checks.\nError: program requested device 1; only 0 device(s) are available.\n')), console);
 
+% The analysis modules of the folder read the parameters and the result
+% first, then find no device either.
+q = p; q.gridsize_tfp = 3; q.gridsize_mpr = 2; q.gridsize_b = 4;
+tiny = struct('CVD', 0);
+console = evalc('try, unused = liquidityPolicy(q, tiny); catch err, end');
+assert(strcmp(err.identifier, 'liquidityPolicy:BadSolution'), err.identifier);
+evalc('try, unused = simulateLiquidityModel(q, tiny); catch err, end');
+assert(strcmp(err.identifier, 'simulateLiquidityModel:BadSolution'), err.identifier);
+for name = {'liquidityPolicy', 'liquidityDistribution', 'simulateLiquidityModel'}
+  assert(strcmp(fileparts(which(name{1})), folder), which(name{1}));
+end
+
 % The inspection modules of the same folder work without a device.
 evalc('g = inspectLiquidityGrids(p);');
 assert(numel(g.grid_mpr) == p.gridsize_mpr);
 % Each module of the folder has its help text beside it.
-for name = {'runLiquidityVfi', 'inspectLiquidityGrids', 'inspectLegacyInputs'}
+for name = {'runLiquidityVfi', 'inspectLiquidityGrids', 'inspectLegacyInputs', 'liquidityPolicy', ...
+            'liquidityDistribution', 'simulateLiquidityModel'}
   txt = evalc(['help ' name{1}]);
   assert(!isempty(strfind(txt, [upper(name{1}) '('])), 'help %s: %s', name{1}, txt);
 end

@@ -1,6 +1,7 @@
 % The baseline calibration solved to convergence: shapes of the solution
-% that any correct solve of this model must have, and the solver's own
-% record of it (converged, and no cycle in its errors).
+% that any correct solve of this model must have, the solver's own record
+% of it (converged, and no cycle in its errors), and its exact moments
+% against simulated ones.
 p = baseline_parameters();
 lastwarn('');
 [out, info] = runLiquidityVfi(p, 0, 0);
@@ -27,4 +28,21 @@ assert(all(out.qH_D >= out.qL_D - tol), 'qL_D above qH_D somewhere');
 % No bond is worth more than a risk-free one.
 M = p.debt_m; z = p.debt_z;
 assert(all(out.qH_ND <= (M + (1 - M) * z) / (M + p.r) + tol));
+% The exact policy chooses at the mean shock what idx_bchoice chooses,
+% wherever the borrower repays there (idx_bchoice ignores default).
+pol = liquidityPolicy(p, out);
+repays = pol.choice_at_mean > 0;
+differ = repays(:) & pol.choice_at_mean(:) ~= out.idx_bchoice + 1;
+assert(~any(differ), '%d of %d states choose otherwise at the mean', nnz(differ), nnz(repays));
+
+% Exact moments and those of many simulated paths agree within a few
+% standard errors.
+exact = liquidityMoments(p, out);
+sim = simulateLiquidityModel(p, out, struct('periods', 500, 'paths', 1000, 'seed', 5));
+mc = liquidityMoments(p, out, sim);
+for name = fieldnames(exact.se)'
+  z = (mc.(name{1}) - exact.(name{1})) / mc.se.(name{1});
+  assert(abs(z) < 4, 'moment %s: exact %g, paths %g (standard error %g)', name{1}, exact.(name{1}), ...
+         mc.(name{1}), mc.se.(name{1}));
+end
 printf('test_baseline_solution: converged in %d iterations; all checks passed\n', out.iter);

@@ -9,6 +9,9 @@ function test_help_texts()
     'runLiquidityVfi',       '[out, info] = runLiquidityVfi(p, useDevice, DisplayInterval, opts)'
     'inspectLiquidityGrids', 's = inspectLiquidityGrids(p)'
     'inspectLegacyInputs',   'inspectLegacyInputs(p)'
+    'liquidityPolicy',       'pol = liquidityPolicy(p, out)'
+    'liquidityDistribution', 'dist = liquidityDistribution(p, out)'
+    'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
   };
   for k = 1:rows(modules)
     [name, usage] = modules{k, :};
@@ -32,7 +35,14 @@ function test_help_texts()
   % output table (a row starts with the field, or with a list of fields).
   evalc('[out, info] = runLiquidityVfi(p, 0, 0);');
   evalc('s = inspectLiquidityGrids(p);');
-  fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s)};
+  warning('off', 'all');
+  pol = liquidityPolicy(p, out);
+  dist = liquidityDistribution(p, out);
+  sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
+  warning('on', 'all');
+  fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
+            'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
+            'simulateLiquidityModel', fieldnames(sim)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -58,6 +68,20 @@ function test_help_texts()
     'inspectLiquidityGrids', @() inspectLiquidityGrids(1),              1
     'inspectLegacyInputs',   @() inspectLegacyInputs(q, q),             0
     'inspectLegacyInputs',   @() inspectLegacyInputs('q'),              0
+    'liquidityPolicy',       @() liquidityPolicy(p),                    1
+    'liquidityPolicy',       @() liquidityPolicy(p, out, 1),            1
+    'liquidityPolicy',       @() liquidityPolicy(p, 1),                 1
+    'liquidityPolicy',       @() liquidityPolicy(rmfield(p, 'r'), out), 1
+    'liquidityPolicy',       @() liquidityPolicy(p, rmfield(out, 'CVD')), 1
+    'liquidityDistribution', @() liquidityDistribution(p),              1
+    'liquidityDistribution', @() liquidityDistribution(p, 1),           1
+    'liquidityDistribution', @() liquidityDistribution(rmfield(p, 'r'), out), 1
+    'liquidityDistribution', @() liquidityDistribution(p, rmfield(out, 'CVD')), 1
+    'simulateLiquidityModel', @() simulateLiquidityModel(p),            1
+    'simulateLiquidityModel', @() simulateLiquidityModel(p, out, 1),    1
+    'simulateLiquidityModel', @() simulateLiquidityModel(rmfield(p, 'r'), out), 1
+    'simulateLiquidityModel', @() simulateLiquidityModel(p, rmfield(out, 'CVD')), 1
+    'simulateLiquidityModel', @() simulateLiquidityModel(p, out, struct('paths', 0)), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};

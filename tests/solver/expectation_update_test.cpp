@@ -50,6 +50,7 @@ protected:
     Shape shape;
     std::vector<double> VD, VND, payH, payL, defprob_now, qH_D, qL_D;
     std::vector<double> EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new;
+    std::vector<double> sum_VD, sum_VND, sum_def, sum_payH, sum_payL, sum_high, sum_low;
 
     void build(const Shape& s)
     {
@@ -61,7 +62,8 @@ protected:
         PROB_LH_D = 0.5;
         HOLDING_COST = 1.0;
         for (auto* a : {&VD, &VND, &payH, &payL, &defprob_now, &qH_D, &qL_D, &EVD, &CVND_new, &qH_ND_new,
-                        &qL_ND_new, &EqH_D, &EqL_D, &defprob_new})
+                        &qL_ND_new, &EqH_D, &EqL_D, &defprob_new, &sum_VD, &sum_VND, &sum_def, &sum_payH,
+                        &sum_payL, &sum_high, &sum_low})
             *a = padded();
         for (int iy = 0; iy < s.ny; ++iy)
             for (int impr = 0; impr < s.nmpr; ++impr)
@@ -82,16 +84,29 @@ protected:
 
     void SetUp() override { build(kTwoByTwo); }
 
+    // The two kernels in turn, each launched over the states.
     void run()
     {
+        launch_states([&](int t) { sums_body(t); });
         launch_states([&](int t) { body(t); });
+    }
+
+    MprSums sums()
+    {
+        return {sum_VD.data(), sum_VND.data(), sum_def.data(), sum_payH.data(),
+                sum_payL.data(), sum_high.data(), sum_low.data()};
+    }
+
+    void sums_body(int t)
+    {
+        vfi_update1_mpr_sums(t, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(), payL.data(),
+                             defprob_now.data(), qH_D.data(), qL_D.data());
     }
 
     void body(int t)
     {
-        vfi_update1(t, shape.P_y.data(), shape.P_mpr.data(), shape.Q.data(), EVD.data(), CVND_new.data(),
-                    qH_ND_new.data(), qL_ND_new.data(), EqH_D.data(), EqL_D.data(), defprob_new.data(), VD.data(),
-                    VND.data(), payH.data(), payL.data(), defprob_now.data(), qH_D.data(), qL_D.data());
+        vfi_update1(t, shape.P_y.data(), shape.Q.data(), EVD.data(), CVND_new.data(), qH_ND_new.data(),
+                    qL_ND_new.data(), EqH_D.data(), EqL_D.data(), defprob_new.data(), sums());
     }
 
     const double* physical_row(int iy) const { return &shape.P_y[static_cast<size_t>(iy * shape.ny)]; }
@@ -157,7 +172,8 @@ TEST_F(ExpectationUpdate, HandComputedState)
 TEST_F(ExpectationUpdate, LaunchWritesNothingPastTheStates)
 {
     run();
-    for (auto* a : {&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new})
+    for (auto* a : {&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new, &sum_VD, &sum_VND,
+                    &sum_def, &sum_payH, &sum_payL, &sum_high, &sum_low})
         EXPECT_TRUE(tail_untouched(*a));
 }
 
@@ -275,12 +291,14 @@ TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
         for (int i = 0; i < states(); ++i) (*a)[i] = u(gen) * 2.0 - 0.5;
 
     std::vector<std::vector<double>*> outputs{&EVD, &CVND_new, &qH_ND_new, &qL_ND_new, &EqH_D, &EqL_D, &defprob_new};
+    for (int t = 0; t < states(); ++t) sums_body(t);
     for (int t = 0; t < states(); ++t) body(t);
     std::vector<std::vector<double>> serial;
     for (auto* a : outputs) {
         serial.push_back(*a);
         std::fill(a->begin(), a->end(), kUntouched);
     }
+    device::launch("vfi_update1_mpr_sums", states(), [&](int t) { sums_body(t); });
     device::launch("vfi_update1", states(), [&](int t) { body(t); });
     for (size_t k = 0; k < outputs.size(); ++k)
         EXPECT_EQ(std::memcmp(outputs[k]->data(), serial[k].data(), serial[k].size() * sizeof(double)), 0)

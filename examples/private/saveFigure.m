@@ -1,0 +1,11 @@
+function saveFigure(h, file, widthPx, heightPx)
+% SAVEFIGURE  Writes figure H as a PNG of about widthPx x heightPx pixels.
+if exist('OCTAVE_VERSION', 'builtin') ~= 0 && strcmp(graphics_toolkit(h), 'gnuplot')
+  % gnuplot's own PNG terminal needs no Ghostscript; it draws the paper
+  % size at 72 pixels per inch.
+  set(h, 'paperposition', [0 0 widthPx heightPx] / 72);
+  print(h, file, '-dpngcairo');
+else
+  print(h, file, '-dpng', '-r100');
+end
+end

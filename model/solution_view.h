@@ -1,0 +1,27 @@
+// A runLiquidityVfi result as the analysis routines read it, whatever the
+// host: pointers into the caller's arrays, checked against the grids of the
+// parameters it is said to belong to. A host builds the result's fields as a
+// ParmView (the MEX hosts with ViewOfStruct, a Python binding from its
+// arrays); the view lives only while those arrays do.
+#pragma once
+
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/parameter_view.h"
+
+struct SolutionView {
+    // n = nb * nmpr * ny entries each, in the solver's state order.
+    const double *CVD = nullptr, *CVND = nullptr, *qH_ND = nullptr, *qL_ND = nullptr, *qH_D = nullptr,
+                 *qL_D = nullptr, *defprob = nullptr, *defthresh = nullptr, *idx_bchoice = nullptr;
+    double iter = 0;
+    double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
+};
+
+// Fills `solution` from the fields of a result. Every field of a
+// runLiquidityVfi result must be there, numeric and of the size the grids of
+// `parms` give it, and the grids and transition matrices it carries must be
+// those `parms` builds. Returns 0, or 1 after printing what is wrong.
+int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& solution);
+
+// The solver's own test: every price and default-probability error within
+// errtolQ and both value-function errors within errtolV (NaN fails).
+bool SolutionConverged(const SolutionView& solution, const Parms& parms);

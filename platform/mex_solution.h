@@ -1,0 +1,23 @@
+// The MEX side of the modules that analyse a solution: the parameter
+// structure and a runLiquidityVfi result read into the host-neutral record
+// and view, and the arrays those modules return.
+#pragma once
+
+#include <cstddef>
+
+#include "mex.h"
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/solution_view.h"
+#include "platform/mex_failure.h"
+
+// Reads the parameters `p` and the result `out` of `module`. On failure it
+// sets "<module>:InputNotStruc", "<module>:ReadParms" or
+// "<module>:BadSolution" and returns 1 (the reason is on the console). A
+// result that did not converge gives the warning "<module>:NotConverged".
+// `solution` points into `out`.
+int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* out, Parms& parms,
+                         SolutionView& solution, Failure& failure);
+
+// Real double arrays of nb x nmpr x ny and of k x nb x nmpr x ny.
+mxArray* CreateStateArray(const Parms& parms);
+mxArray* CreateIntervalArray(const Parms& parms, size_t k);

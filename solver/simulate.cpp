@@ -1,0 +1,217 @@
+#include "solver/simulate.h"
+
+#include <cstddef>
+#include <mutex>
+#include <new>
+
+#include "model/parms_common.h"
+#include "platform/console.h"
+#include "platform/device_launch.h"
+#include "platform/device_runtime.h"
+#include "solver/constant_upload.h"
+#include "solver/kernels/policy_partition.h"
+
+namespace {
+
+size_t state_count(const Parms& p)
+{
+    return static_cast<size_t>(p.gridsize_b) * static_cast<size_t>(p.gridsize_mpr) *
+           static_cast<size_t>(p.gridsize_tfp);
+}
+
+template <class T>
+int upload(device::Array<T>& a, const T* host, size_t n, const char* what)
+{
+    return a.allocate(n, what) || device::copy_to_device(a.get(), host, n * sizeof(T), what);
+}
+
+// Locks the constant block, selects the device and fills the block.
+int open_device(const Parms& parms, int useDevice, std::unique_lock<std::mutex>& lock)
+{
+    const int count = device::count();
+    if (useDevice < 0 || useDevice >= count) {
+        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
+        return 1;
+    }
+    lock = LockConstantBlock();
+    return device::select(useDevice) || UploadConstants(parms);
+}
+
+// The solution's arrays on the device and the partition the sweep finds on
+// them, with its offsets on the host as well.
+struct DevicePartition {
+    device::Array<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, def_prob, def_thresh;
+    device::Array<int32_t> counts;
+    device::Array<int64_t> offsets;
+    device::Array<RepaidInterval> intervals;
+    std::vector<int64_t> host_offsets;
+};
+
+// Two launches of the sweep: the first counts each state's intervals, the
+// second, into storage of exactly that size, records them.
+int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartition& d)
+{
+    const size_t n = state_count(parms);
+    if (upload(d.CVD, s.CVD, n, "CVD") || upload(d.CVND, s.CVND, n, "CVND") ||
+        upload(d.qH_ND, s.qH_ND, n, "qH_ND") || upload(d.qL_ND, s.qL_ND, n, "qL_ND") ||
+        upload(d.qH_D, s.qH_D, n, "qH_D") || upload(d.qL_D, s.qL_D, n, "qL_D") ||
+        upload(d.defprob, s.defprob, n, "defprob") || d.def_prob.allocate(n, "the default probabilities") ||
+        d.def_thresh.allocate(n, "the default thresholds") || d.counts.allocate(n, "the interval counts"))
+        return 1;
+
+    int32_t* counts = d.counts.get();
+    double* def_prob = d.def_prob.get();
+    double* def_thresh = d.def_thresh.get();
+    const double* CVD = d.CVD.get();
+    const double* CVND = d.CVND.get();
+    const double* qH_ND = d.qH_ND.get();
+    const double* qL_ND = d.qL_ND.get();
+    const double* qH_D = d.qH_D.get();
+    const double* qL_D = d.qL_D.get();
+    const double* defprob = d.defprob.get();
+    const int states = static_cast<int>(n);
+    if (device::launch("policy_partition", states, [=] LIQ_LAMBDA(int t) {
+            policy_partition(t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                             defprob);
+        }) ||
+        device::synchronize("policy_partition"))
+        return 1;
+
+    std::vector<int32_t> host_counts(n);
+    if (device::copy_to_host(host_counts.data(), counts, n * sizeof(int32_t), "the interval counts")) return 1;
+    d.host_offsets.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) d.host_offsets[i + 1] = d.host_offsets[i] + host_counts[i];
+
+    if (upload(d.offsets, d.host_offsets.data(), n + 1, "the interval offsets") ||
+        d.intervals.allocate(static_cast<size_t>(d.host_offsets[n]), "the repaid intervals"))
+        return 1;
+    RepaidInterval* intervals = d.intervals.get();
+    const int64_t* offsets = d.offsets.get();
+    return device::launch("policy_partition", states, [=] LIQ_LAMBDA(int t) {
+               policy_partition(t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D,
+                                CVND, defprob);
+           }) ||
+           device::synchronize("policy_partition");
+}
+
+int compute_partition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& out)
+{
+    std::unique_lock<std::mutex> lock;
+    if (open_device(parms, useDevice, lock)) return 1;
+    DevicePartition d;
+    if (partition_on_device(parms, solution, d)) return 1;
+    const size_t n = state_count(parms);
+    out.offsets = d.host_offsets;
+    out.intervals.resize(static_cast<size_t>(d.host_offsets[n]));
+    out.def_prob.resize(n);
+    out.def_thresh.resize(n);
+    return device::copy_to_host(out.intervals.data(), d.intervals.get(), out.intervals.size() * sizeof(RepaidInterval),
+                                "the repaid intervals") ||
+           device::copy_to_host(out.def_prob.data(), d.def_prob.get(), n * sizeof(double),
+                                "the default probabilities") ||
+           device::copy_to_host(out.def_thresh.data(), d.def_thresh.get(), n * sizeof(double),
+                                "the default thresholds");
+}
+
+// One device array per field of a path record.
+struct DeviceRecord {
+    device::Array<double> iy, impr, ib, ib_next, output, m, debt, consumption, qH, qL, spread_bp;
+    device::Array<uint8_t> in_default, default_event, reentry_event;
+
+    // f(device array, the field of `r`, its name) for every field.
+    template <class F>
+    void each(const PathRecord& r, F f)
+    {
+        f(iy, r.iy, "iy");
+        f(impr, r.impr, "impr");
+        f(ib, r.ib, "ib");
+        f(ib_next, r.ib_next, "ib_next");
+        f(output, r.output, "output");
+        f(m, r.m, "m");
+        f(debt, r.debt, "debt");
+        f(consumption, r.consumption, "consumption");
+        f(qH, r.qH, "qH");
+        f(qL, r.qL, "qL");
+        f(spread_bp, r.spread_bp, "spread_bp");
+        f(in_default, r.in_default, "in_default");
+        f(default_event, r.default_event, "default_event");
+        f(reentry_event, r.reentry_event, "reentry_event");
+    }
+    PathRecord pointers()
+    {
+        return PathRecord{iy.get(),        impr.get(),       ib.get(),          ib_next.get(),  output.get(),
+                          m.get(),         debt.get(),       consumption.get(), qH.get(),       qL.get(),
+                          spread_bp.get(), in_default.get(), default_event.get(), reentry_event.get()};
+    }
+};
+
+int simulate_paths(const Parms& parms, const SolutionView& solution, const PathOptions& o, int useDevice,
+                   const PathRecord& host)
+{
+    const size_t ny = static_cast<size_t>(parms.gridsize_tfp);
+    std::vector<double> c_default(ny);
+    for (size_t i = 0; i < ny; ++i) c_default[i] = ConsumptionInDefault(parms.grid_y_d[i], parms.clb);
+
+    std::unique_lock<std::mutex> lock;
+    if (open_device(parms, useDevice, lock)) return 1;
+    DevicePartition d;
+    if (partition_on_device(parms, solution, d)) return 1;
+
+    const size_t paths = static_cast<size_t>(o.paths);
+    device::Array<double> P_y, P_mpr, y_default, c_def;
+    device::Array<int32_t> start_iy, start_impr, start_ib;
+    device::Array<uint8_t> start_default;
+    if (upload(P_y, parms.P_y.data(), parms.P_y.size(), "P_y") ||
+        upload(P_mpr, parms.P_mpr.data(), parms.P_mpr.size(), "P_mpr") ||
+        upload(y_default, parms.grid_y_d.data(), ny, "the output in default") ||
+        upload(c_def, c_default.data(), ny, "the consumption in default") ||
+        upload(start_iy, o.iy.data(), paths, "the initial TFP points") ||
+        upload(start_impr, o.impr.data(), paths, "the initial mpr points") ||
+        upload(start_ib, o.ib.data(), paths, "the initial debt points") ||
+        upload(start_default, o.in_default.data(), paths, "the initial standing"))
+        return 1;
+
+    const size_t count = static_cast<size_t>(o.periods) * paths;
+    DeviceRecord rec;
+    int failed = 0;
+    rec.each(host, [&](auto& a, auto*, const char* what) { failed = failed || a.allocate(count, what); });
+    if (failed) return 1;
+
+    const PathModel model{d.offsets.get(), d.intervals.get(), P_y.get(),       P_mpr.get(),
+                          d.qH_ND.get(),   d.qL_ND.get(),     y_default.get(), c_def.get()};
+    const PathStart start{start_iy.get(), start_impr.get(), start_ib.get(), start_default.get()};
+    const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods};
+    const PathRecord out = rec.pointers();
+    if (device::launch("simulate_path", o.paths,
+                       [=] LIQ_LAMBDA(int p) { simulate_path(p, model, start, draws, out); }) ||
+        device::synchronize("simulate_path"))
+        return 1;
+
+    rec.each(host, [&](const auto& a, auto* to, const char* what) {
+        failed = failed || device::copy_to_host(to, a.get(), count * sizeof(*to), what);
+    });
+    return failed;
+}
+
+}  // namespace
+
+int ComputePartition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& partition)
+{
+    try {
+        return compute_partition(parms, solution, useDevice, partition);
+    } catch (const std::bad_alloc&) {
+        console::print("Error: unable to allocate host memory for the policy of %zu states.\n", state_count(parms));
+        return 1;
+    }
+}
+
+int SimulatePaths(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
+                  const PathRecord& record)
+{
+    try {
+        return simulate_paths(parms, solution, options, useDevice, record);
+    } catch (const std::bad_alloc&) {
+        console::print("Error: unable to allocate host memory for the simulation.\n");
+        return 1;
+    }
+}

@@ -1,0 +1,41 @@
+// The solved model as a researcher uses it: the exact policy of every state
+// in the m shock, found by the Bellman step's own sweep on the arrays a solve
+// returned, and simulated paths that follow it. Both run on the device the
+// caller names, holding the constant block while their kernels read it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/solution_view.h"
+#include "solver/kernels/msd_topdown.h"
+#include "solver/kernels/simulate_path.h"
+
+// Per state s (the solver's order, n states): the default probability and
+// threshold of the m shock, and the repaid intervals above the threshold at
+// intervals[offsets[s] .. offsets[s + 1]), top down.
+struct Partition {
+    std::vector<int64_t> offsets;  // n + 1
+    std::vector<RepaidInterval> intervals;
+    std::vector<double> def_prob, def_thresh;
+};
+
+// Returns 0, or 1 after printing what failed.
+int ComputePartition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& partition);
+
+// What to simulate. The start arrays hold one 0-based point per path.
+struct PathOptions {
+    int periods = 0;
+    int paths = 0;
+    int burn_in = 0;
+    uint64_t seed = 0;
+    int64_t first_path = 0;  // 0-based number of the first path, for its random numbers
+    std::vector<int32_t> iy, impr, ib;
+    std::vector<uint8_t> in_default;
+};
+
+// Simulates the paths into `record`, whose arrays are host memory of
+// periods * paths entries each. Returns 0, or 1 after printing what failed.
+int SimulatePaths(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
+                  const PathRecord& record);
