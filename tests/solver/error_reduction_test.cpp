@@ -1,8 +1,9 @@
-// The device reductions behind the iteration's errors: device::max_element,
-// the largest entry with NaN above every number, so that a NaN anywhere keeps
-// the solve from converging, and its position (the first of equal largest
-// entries, whatever the number of threads); device::count_above, the states
-// whose change exceeds a tolerance.
+// The device reductions behind the iteration's errors: device::max_element
+// and the Maxima stage of a pass (on the CPU the threads' blocks folded in
+// order), the largest entry with NaN above every number, so that a NaN
+// anywhere keeps the solve from converging, and its position (the first of
+// equal largest entries, whatever the number of threads); device::count_above,
+// the states whose change exceeds a tolerance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include <omp.h>
 
+#include "platform/device_launch.h"
 #include "platform/device_reduce.h"
 
 namespace {
@@ -83,6 +85,47 @@ TEST(ErrorReduction, PositionDoesNotDependOnTheNumberOfThreads)
         const device::Largest got = device::max_element(changes.data(), n);
         EXPECT_EQ(got.value, 1.5) << t << " threads";
         EXPECT_EQ(got.index, 45000) << t << " threads";
+    }
+    omp_set_num_threads(threads);
+}
+
+// The stage a pass ends with, on arrays whose largest entries repeat across
+// the threads' shares; each thread count must give the positions of a scan.
+TEST(ErrorReduction, MaximaStageGivesTheFirstLargestWhateverTheThreads)
+{
+    const int n = 1000;
+    std::vector<double> ties(static_cast<size_t>(n), 1.0), nans(static_cast<size_t>(n), 1.0),
+        falling(static_cast<size_t>(n)), lowest(static_cast<size_t>(n), -kInf);
+    for (int at : {700, 701, 999}) ties[static_cast<size_t>(at)] = 2.0;
+    for (int at : {300, 998}) nans[static_cast<size_t>(at)] = kNaN;
+    nans[10] = kInf;
+    for (int i = 0; i < n; ++i) falling[static_cast<size_t>(i)] = -i;
+    const struct {
+        const char* name;
+        const std::vector<double>* values;
+        int index;
+    } arrays[] = {{"ties in later shares", &ties, 700},
+                  {"NaNs after an infinity", &nans, 300},
+                  {"all equal", &lowest, 0},
+                  {"largest first", &falling, 0}};
+    const int threads = omp_get_max_threads();
+    for (int t : {1, 2, 3, 7, 16}) {
+        omp_set_num_threads(t);
+        device::Largest got[4];
+        device::Maxima m{"maxima", n, {}, {}};
+        for (size_t k = 0; k < 4; ++k) {
+            m.arrays.push_back(arrays[k].values->data());
+            m.out.push_back(&got[k]);
+        }
+        ASSERT_EQ(device::run_stages(m), 0);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(got[k].index, arrays[k].index) << arrays[k].name << ", " << t << " threads";
+            const double expected = (*arrays[k].values)[static_cast<size_t>(arrays[k].index)];
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(got[k].value)) << arrays[k].name;
+            else
+                EXPECT_EQ(got[k].value, expected) << arrays[k].name << ", " << t << " threads";
+        }
     }
     omp_set_num_threads(threads);
 }
