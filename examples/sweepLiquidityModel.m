@@ -5,7 +5,8 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %   VALUES in turn. Each solve starts from the solution of the one before
 %   (runLiquidityVfi's opts.InitialGuess), which takes far fewer iterations
 %   than a start from zero when the calibrations are close. A table of the
-%   calibrations is printed at the end.
+%   calibrations is printed at the end, with the exact moments of each
+%   converged solution (liquidityMoments).
 %   SWEEPLIQUIDITYMODEL(P, NAME1, VALUES1, NAME2, VALUES2) solves every
 %   combination, NAME1 in the outer loop; the inner loop runs forward and
 %   backward in turn, so that each solve starts from a neighbouring one.
@@ -15,6 +16,7 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %     'WarmStart'     false starts every solve from zero, or from
 %                     'InitialGuess' when given (default true)
 %     'InitialGuess'  a result to start the first solve from (default none)
+%     'Moments'       false skips the moments (default true)
 %
 %   NAME is a key of P, or a cell array of keys that change together.
 %   VALUES has one row per calibration, split among the keys in order, each
@@ -59,6 +61,8 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %               err_Q        largest final price/default-probability error
 %               err_V        largest final value-function error
 %               message      the error message of a failed solve, else ''
+%               moments      liquidityMoments of a converged solution, []
+%                            otherwise (or with 'Moments' false)
 %
 %   Examples:
 %       p = baseline_parameters();
@@ -71,7 +75,7 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %       s = [0.006; 0.0045; 0.003];
 %       sweepLiquidityModel(p, {'msd_mstd', 'msd_mlb', 'msd_mub', 'msd_mDval'}, [s, -2*s, 2*s, -2*s]);
 %
-%   See also RUNLIQUIDITYVFI, PLOTLIQUIDITYCONVERGENCE,
+%   See also RUNLIQUIDITYVFI, PLOTLIQUIDITYCONVERGENCE, LIQUIDITYMOMENTS,
 %   SUMMARIZELIQUIDITYSOLUTION, BASELINE_PARAMETERS.
 
 [sweeps, opts] = parseArguments(p, varargin);
@@ -91,7 +95,7 @@ n = size(order, 1);
 out = cell(1, n);
 info = cell(1, n);
 rows = struct('values', cell(1, n), 'converged', false, 'stop_reason', '', 'iterations', 0, ...
-              'seconds', 0, 'err_Q', NaN, 'err_V', NaN, 'message', '');
+              'seconds', 0, 'err_Q', NaN, 'err_V', NaN, 'message', '', 'moments', []);
 warningState = warning('off', 'runLiquidityVfi:NotConverged');
 restoreWarning = onCleanup(@() warning(warningState));
 guess = opts.InitialGuess;
@@ -125,13 +129,16 @@ for k = 1:n
   rows(k).seconds = info{k}.seconds;
   rows(k).err_Q = a.err_Q;
   rows(k).err_V = a.err_V;
+  if opts.Moments && rows(k).converged
+    rows(k).moments = liquidityMoments(q, out{k});
+  end
   if opts.WarmStart
     guess = out{k};
   end
 end
 clear restoreWarning;
 
-printTable(sweeps, rows, opts.WarmStart);
+printTable(sweeps, rows, opts.WarmStart, opts.Moments);
 unconverged = sum(~[rows.converged]);
 if unconverged > 0
   warning('sweepLiquidityModel:NotConverged', '%d of %d calibrations did not converge (see the table).', ...
@@ -143,7 +150,7 @@ function [sweeps, opts] = parseArguments(p, args)
 if ~isstruct(p) || numel(p) ~= 1
   error('sweepLiquidityModel:Usage', 'P must be a parameter structure.');
 end
-opts = struct('Device', 0, 'Display', 0, 'WarmStart', true, 'InitialGuess', []);
+opts = struct('Device', 0, 'Display', 0, 'WarmStart', true, 'InitialGuess', [], 'Moments', true);
 optionNames = fieldnames(opts);
 sweeps = struct('keys', {}, 'widths', {}, 'values', {}, 'count', {}, 'label', {});
 k = 1;
@@ -203,7 +210,7 @@ for j = 1:numel(sweep.keys)
 end
 end
 
-function printTable(sweeps, rows, warm)
+function printTable(sweeps, rows, warm, moments)
 labels = {sweeps.label};
 if warm
   how = 'each started from the previous solution';
@@ -216,7 +223,11 @@ header = '';
 for a = 1:numel(labels)
   header = [header, sprintf('%-*s', widths(a), labels{a})]; %#ok<AGROW>
 end
-fprintf('  %s%-11s%11s%10s%12s%12s\n', header, 'converged', 'iterations', 'seconds', 'err_Q', 'err_V');
+momentColumns = '';
+if moments
+  momentColumns = sprintf('%13s%11s%12s%11s%11s', 'defaults/yr', 'debt/y', 'spread bp', 'sd bp', 'liq.disc');
+end
+fprintf('  %s%-11s%11s%10s%12s%12s%s\n', header, 'converged', 'iterations', 'seconds', 'err_Q', 'err_V', momentColumns);
 for k = 1:numel(rows)
   line = '';
   at = 0;
@@ -239,7 +250,13 @@ for k = 1:numel(rows)
   if ~rows(k).converged
     verdict = 'NO';
   end
-  fprintf('  %s%-11s%11d%10.1f%12.3g%12.3g\n', line, verdict, rows(k).iterations, rows(k).seconds, ...
-          rows(k).err_Q, rows(k).err_V);
+  momentValues = '';
+  if ~isempty(rows(k).moments)
+    m = rows(k).moments;
+    momentValues = sprintf('%12.2f%%%10.1f%%%12.1f%11.1f%10.3f%%', 100 * m.defaults_per_year, ...
+                           100 * m.mean_debt_output, m.spread_mean_bp, m.spread_std_bp, 100 * m.liquidity_discount);
+  end
+  fprintf('  %s%-11s%11d%10.1f%12.3g%12.3g%s\n', line, verdict, rows(k).iterations, rows(k).seconds, ...
+          rows(k).err_Q, rows(k).err_V, momentValues);
 end
 end

@@ -22,6 +22,12 @@ evalc('[~, ~, twice] = sweepLiquidityModel(p, ''beta'', [0.954 0.954]);');
 assert(twice(1).iterations == directInfo.iterations && twice(2).iterations <= 2);
 assert(~isempty(regexp(console, 'Sweep of beta: 3 calibrations, each started from the previous solution', 'once')), console);
 assert(~isempty(regexp(console, '\n  0\.954\s+yes\s+\d+', 'once')), console);
+% The exact moments of each converged solution, in the rows and the table.
+mom = liquidityMoments(setfield(p, 'beta', 0.952), out{2});
+assert(isequal(rows(2).moments, mom));
+assert(~isempty(strfind(console, sprintf('%.1f', mom.spread_mean_bp))), console);
+evalc('[~, ~, bare] = sweepLiquidityModel(p, ''beta'', 0.954, ''Moments'', false, ''InitialGuess'', direct);');
+assert(isempty(bare.moments));
 % WarmStart false: every solve from zero, as the direct one.
 evalc('[~, ~, fresh] = sweepLiquidityModel(p, ''beta'', 0.954, ''WarmStart'', false);');
 assert(fresh.iterations == directInfo.iterations);
@@ -45,7 +51,7 @@ assert(~isempty(strfind(console, '[0.9 0.85 1]')), console);
 assert(~isempty(strfind(console, 'error: ')), console);
 % Not converged in 31 iterations: the rows say so, one warning at the end,
 % and runLiquidityVfi's own warning is as it was before.
-assert(~rows(1).converged && strcmp(rows(3).stop_reason, 'maxiters'));
+assert(~rows(1).converged && strcmp(rows(3).stop_reason, 'maxiters') && isempty(rows(1).moments));
 assert(~isempty(regexp(console, 'NO\s+31', 'once')), console);
 [msg, id] = lastwarn();
 assert(strcmp(id, 'sweepLiquidityModel:NotConverged') && ~isempty(strfind(msg, '3 of 3 calibrations')), msg);
