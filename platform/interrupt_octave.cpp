@@ -9,9 +9,16 @@
 #include "platform/interrupt.h"
 
 namespace interrupt {
+namespace {
 
-bool pending() { return octave_interrupt_state > 0; }
+// Octave's signal handler writes the flag from outside the solver's flow of
+// control: every read and write goes to memory.
+volatile sig_atomic_t& state() { return octave_interrupt_state; }
 
-void clear() { octave_interrupt_state = 0; }
+}  // namespace
+
+bool pending() { return state() > 0; }
+
+void clear() { state() = 0; }
 
 }  // namespace interrupt
