@@ -125,7 +125,8 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         err_defprob = e.error[kDefprob];
 
         errQ = max_error(max_error(max_error(max_error(err_qH_ND, err_qL_ND), err_qH_D), err_qL_D), err_defprob);
-        converged = errQ <= parms.errtolQ && err_CVD <= parms.errtolV && err_CVND <= parms.errtolV;
+        converged =
+            MeetsTolerances(parms, err_qH_ND, err_qL_ND, err_qH_D, err_qL_D, err_defprob, err_CVD, err_CVND);
 
         if (display && iter % DisplayInterval == 0) {
             if (timer.seconds(&seconds)) return 1;

@@ -8,6 +8,7 @@
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "platform/console.h"
+#include "platform/mex_failure.h"
 #include "platform/interrupt.h"
 #include "platform/mex_parameters.h"
 #include "solver/solve.h"
@@ -17,20 +18,6 @@ namespace {
 const char* const kUsage =
     "Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n"
     "            or [output, info] = runLiquidityVfi(parm_struc, useDevice, DisplayInterval, opts)\n";
-
-// The error to raise once everything the call allocated has been released.
-// Fixed storage: nothing here may need a destructor.
-struct Failure {
-    const char* id = nullptr;
-    char text[512] = {0};
-    int set(const char* identifier, const char* message)
-    {
-        id = identifier;
-        std::snprintf(text, sizeof text, "%s", message);
-        return 1;
-    }
-    int set(const char* identifier, const std::string& message) { return set(identifier, message.c_str()); }
-};
 
 // A scalar argument: a real, full double array of exactly one element.
 bool is_real_scalar(const mxArray* a) { return !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfElements(a) == 1; }
@@ -66,20 +53,20 @@ const char* const kOptionNames[] = {"InitialGuess"};
 int read_options(const mxArray* opts, ParmView& guess, bool& has_guess, Failure& failure)
 {
     if (!mxIsStruct(opts) || mxGetNumberOfElements(opts) != 1)
-        return failure.set("runLiquidityVfi:InputNotStruc",
+        return failure.set("runLiquidityVfi", "InputNotStruc",
                            "Input[3] must be a structure of options with one element.\n");
     const ParmView fields = ViewOfStruct(opts);
     const std::vector<const char*> known(std::begin(kOptionNames), std::end(kOptionNames));
     const std::vector<UnknownField> unknown = UnknownFields(fields, known);
     if (!unknown.empty())
-        return failure.set("runLiquidityVfi:UnknownOption", "Unknown option " + unknown[0].name + "; did you mean " +
+        return failure.set("runLiquidityVfi", "UnknownOption", "Unknown option " + unknown[0].name + "; did you mean " +
                                                                  unknown[0].nearest +
                                                                  "? The options are InitialGuess.\n");
     const mxArray* g = mxGetField(opts, 0, "InitialGuess");
     has_guess = g != nullptr;
     if (!has_guess) return 0;
     if (!mxIsStruct(g) || mxGetNumberOfElements(g) != 1)
-        return failure.set("runLiquidityVfi:InitialGuess",
+        return failure.set("runLiquidityVfi", "InitialGuess",
                            "opts.InitialGuess must be a structure with one element holding CVD, CVND, qH_ND, qL_ND, "
                            "qH_D, qL_D and defprob (a previous result will do).\n");
     guess = ViewOfStruct(g);
@@ -139,16 +126,16 @@ const char* kFields[] = {"iter",   "err_qH_ND", "err_qL_ND", "err_qH_D",  "err_q
 
 int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& failure)
 {
-    if (nrhs != 3 && nrhs != 4) return failure.set("runLiquidityVfi:nrhs", kUsage);
-    if (nlhs != 1 && nlhs != 2) return failure.set("runLiquidityVfi:nlhs", kUsage);
-    if (!mxIsStruct(prhs[0])) return failure.set("runLiquidityVfi:InputNotStruc", "Input[0] must be a structure.\n");
-    if (!mxIsDouble(prhs[1])) return failure.set("runLiquidityVfi:InputNotDouble", "Input[1] must be a number.\n");
+    if (nrhs != 3 && nrhs != 4) return failure.set("runLiquidityVfi", "nrhs", kUsage);
+    if (nlhs != 1 && nlhs != 2) return failure.set("runLiquidityVfi", "nlhs", kUsage);
+    if (!mxIsStruct(prhs[0])) return failure.set("runLiquidityVfi", "InputNotStruc", "Input[0] must be a structure.\n");
+    if (!mxIsDouble(prhs[1])) return failure.set("runLiquidityVfi", "InputNotDouble", "Input[1] must be a number.\n");
     if (!is_real_scalar(prhs[1]))
-        return failure.set("runLiquidityVfi:InputNotScalar", "Input[1] must be a real scalar.\n");
+        return failure.set("runLiquidityVfi", "InputNotScalar", "Input[1] must be a real scalar.\n");
     const int useDevice = DeviceOrdinal(mxGetScalar(prhs[1]));
-    if (!mxIsDouble(prhs[2])) return failure.set("runLiquidityVfi:InputNotDouble", "Input[2] must be a number.\n");
+    if (!mxIsDouble(prhs[2])) return failure.set("runLiquidityVfi", "InputNotDouble", "Input[2] must be a number.\n");
     if (!is_real_scalar(prhs[2]))
-        return failure.set("runLiquidityVfi:InputNotScalar", "Input[2] must be a real scalar.\n");
+        return failure.set("runLiquidityVfi", "InputNotScalar", "Input[2] must be a real scalar.\n");
     const int DisplayInterval = DisplayIntervalOf(mxGetScalar(prhs[2]));
     ParmView guess;
     SolveOptions options;
@@ -168,13 +155,13 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
         outcome = SolveFromView(view, useDevice, DisplayInterval, sol, reason, options);
     }
     switch (outcome) {
-    case SolveOutcome::ReadFailed: return failure.set("runLiquidityVfi:ReadParms", "Error reading parameters.\n");
-    case SolveOutcome::GuessRefused: return failure.set("runLiquidityVfi:InitialGuess", reason + "\n");
+    case SolveOutcome::ReadFailed: return failure.set("runLiquidityVfi", "ReadParms", "Error reading parameters.\n");
+    case SolveOutcome::GuessRefused: return failure.set("runLiquidityVfi", "InitialGuess", reason + "\n");
     case SolveOutcome::SolveFailed:
-        return failure.set("runLiquidityVfi:SolveModel", reason.empty() ? "Error in SolveModel.\n" : reason.c_str());
+        return failure.set("runLiquidityVfi", "SolveModel", reason.empty() ? "Error in SolveModel.\n" : reason.c_str());
     case SolveOutcome::Interrupted:
         interrupt::clear();
-        return failure.set("runLiquidityVfi:Interrupted",
+        return failure.set("runLiquidityVfi", "Interrupted",
                            "Interrupted by the user at iteration " + std::to_string(sol.iter) +
                                "; every array of the solve is released and no result is returned.\n");
     case SolveOutcome::Solved: break;
