@@ -26,6 +26,8 @@
 #include "model/parameter_table.h"
 #include "model/solution_view.h"
 #include "platform/console_python.h"
+#include "platform/interrupt.h"
+#include "platform/interrupt_python.h"
 #include "solver/path_options.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
@@ -62,9 +64,54 @@ Column column(const std::vector<double>& values, nb::handle owner)
     return Column(const_cast<double*>(values.data()), {values.size()}, owner);
 }
 
+// The convergence record with the fields and values of the module's info
+// structure (1-based states and grid indices).
+nb::dict info_dict(const ConvergenceInfo& info)
+{
+    nb::dict d;
+    d["converged"] = info.converged;
+    d["stop_reason"] = StopReasonName(info.stop);
+    d["iterations"] = info.iterations;
+    d["seconds"] = info.seconds;
+    // One row per pass, in the order of the result's error fields.
+    const size_t passes = info.error_history.size();
+    auto* history = new std::vector<double>(passes * kQuantities);
+    for (size_t t = 0; t < passes; ++t)
+        for (size_t q = 0; q < kQuantities; ++q) (*history)[t * kQuantities + q] = info.error_history[t][q];
+    const nb::capsule owner(history, [](void* p) noexcept { delete static_cast<std::vector<double>*>(p); });
+    const size_t shape[] = {passes, static_cast<size_t>(kQuantities)};
+    d["error_history"] = nb::ndarray<nb::numpy, double>(history->data(), 2, shape, owner);
+    d["farthest"] = kQuantityNames[FarthestQuantity(info)];
+    nb::dict largest;
+    for (int q = 0; q < kQuantities; ++q) {
+        const LargestChange& c = info.largest[static_cast<size_t>(q)];
+        nb::dict l;
+        l["change"] = c.change;
+        l["tolerance"] = c.tolerance;
+        l["state"] = c.state + 1;
+        l["debt_index"] = c.ib + 1;
+        l["mpr_index"] = c.impr + 1;
+        l["tfp_index"] = c.iy + 1;
+        l["debt"] = c.debt;
+        l["mpr"] = c.mpr;
+        l["tfp"] = c.tfp;
+        l["above_tolerance"] = c.above_tolerance;
+        largest[kQuantityNames[q]] = l;
+    }
+    d["largest_change"] = largest;
+    nb::dict cycle;
+    cycle["found"] = info.cycle.found;
+    cycle["period"] = info.cycle.period;
+    cycle["window"] = info.cycle.window;
+    cycle["low"] = std::vector<double>(info.cycle.low.begin(), info.cycle.low.end());
+    cycle["high"] = std::vector<double>(info.cycle.high.begin(), info.cycle.high.end());
+    d["cycle"] = cycle;
+    return d;
+}
+
 // What a solve hands back: the solution and its debt policy as doubles, as
-// the MEX module returns it, and whether it converged by the solver's own
-// test. One heap record owns every array.
+// the MEX module returns it, and its convergence record. One heap record owns
+// every array.
 struct Packed {
     Solution solution;
     std::vector<double> idx_bchoice;
@@ -96,15 +143,7 @@ nb::dict pack(std::unique_ptr<Packed> owned)
         {"grid_y_nd", &parms.grid_y_nd}, {"grid_y_d", &parms.grid_y_d},
         {"grid_mpr", &parms.grid_mpr}};
     for (const auto& [name, values] : columns) out[name] = column(*values, owner);
-    SolutionView errors;
-    errors.err_qH_ND = s.err_qH_ND;
-    errors.err_qL_ND = s.err_qL_ND;
-    errors.err_qH_D = s.err_qH_D;
-    errors.err_qL_D = s.err_qL_D;
-    errors.err_defprob = s.err_defprob;
-    errors.err_CVD = s.err_CVD;
-    errors.err_CVND = s.err_CVND;
-    out["converged"] = SolutionConverged(errors, parms);
+    out["info"] = info_dict(s.info);
     return out;
 }
 
@@ -123,28 +162,52 @@ private:
     int saved_;
 };
 
-// (identifier, message, result): an empty identifier with the result's
-// fields, or the module's identifier and message with an empty result. The
-// console lines go to `stream` (None: sys.stdout).
-std::tuple<std::string, std::string, nb::dict> solve(const Fields& fields, double device, double display,
-                                                     int threads, nb::handle stream)
+// (identifier, message, result, warning): an empty identifier with the
+// result's fields, or the module's identifier and message with an empty
+// result; `warning` is the not-converged warning's text, or empty. The
+// console lines go to `stream` (None: sys.stdout); `guess` is the initial
+// guess's fields, if any; `signals`: whether this thread's solve stops at a
+// Ctrl-C (Python's main thread).
+std::tuple<std::string, std::string, nb::dict, std::string> solve(const Fields& fields, double device, double display,
+                                                                  int threads, nb::handle stream,
+                                                                  const std::optional<Fields>& guess, bool signals)
 {
     auto record = std::make_unique<Packed>();
     std::string failure;
     SolveOutcome outcome;
     {
         const ParmView view = view_of(fields);
+        ParmView guess_view;
+        SolveOptions options;
+        options.initial_guess_name = "initial_guess";
+        if (guess) {
+            guess_view = view_of(*guess);
+            options.initial_guess = &guess_view;
+        }
         const console::PythonStream lines(stream.ptr());
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         const ThreadCount count(threads);
-        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), record->solution, failure);
+        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), record->solution, failure,
+                                options);
     }
-    if (outcome == SolveOutcome::ReadFailed) return {"runLiquidityVfi:ReadParms", "Error reading parameters.", {}};
-    if (outcome == SolveOutcome::SolveFailed)
-        return {"runLiquidityVfi:SolveModel", failure.empty() ? "Error in SolveModel." : failure, {}};
-    const std::vector<int32_t>& idx = record->solution.idx_bchoice;
-    record->idx_bchoice.assign(idx.begin(), idx.end());
-    return {"", "", pack(std::move(record))};
+    switch (outcome) {
+    case SolveOutcome::ReadFailed: return {"runLiquidityVfi:ReadParms", "Error reading parameters.", {}, ""};
+    case SolveOutcome::GuessRefused: return {"runLiquidityVfi:InitialGuess", failure, {}, ""};
+    case SolveOutcome::SolveFailed:
+        return {"runLiquidityVfi:SolveModel", failure.empty() ? "Error in SolveModel." : failure, {}, ""};
+    case SolveOutcome::Interrupted:
+        interrupt::clear();
+        return {"runLiquidityVfi:Interrupted",
+                "Interrupted by the user at iteration " + std::to_string(record->solution.iter) +
+                    "; every array of the solve is released and no result is returned.",
+                {}, ""};
+    case SolveOutcome::Solved: break;
+    }
+    const Solution& s = record->solution;
+    const std::string warning = s.info.stop == StopReason::MaxIters ? NotConvergedWarning(s.info, s.parms) : "";
+    record->idx_bchoice.assign(s.idx_bchoice.begin(), s.idx_bchoice.end());
+    return {"", "", pack(std::move(record)), warning};
 }
 
 // The grids and transition matrices of inspectLiquidityGrids after printing
@@ -365,7 +428,7 @@ NB_MODULE(_core, m)
 {
     m.doc() = "Binding of the liquidity solver; use the functions of the liquidity_vfi package.";
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
-          nb::arg("stream").none());
+          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
     m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));

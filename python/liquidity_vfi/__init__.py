@@ -6,7 +6,7 @@ console lines, error identifiers and messages.
 
 Functions
 ---------
-solve(params, device=0, display=0)      one solve -> Solution
+solve(params, device=0, display=0, initial_guess=None)  one solve -> Solution
 inspect_grids(params)                   grids and transition matrices -> Grids
 policy(params, solution)                the exact policy in the m shock -> Policy
 distribution(params, solution)          the stationary distribution -> Distribution
@@ -18,13 +18,15 @@ sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import Distribution, NotConvergedWarning, Paths, Policy, distribution, policy, simulate
+from ._analysis import Distribution, Paths, Policy, distribution, policy, simulate
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
-from ._solver import Grids, LiquidityVfiError, Solution, UnknownParameterWarning, inspect_grids, solve
+from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
+                      UnknownParameterWarning, inspect_grids, solve)
 from ._sweep import sweep
 
 __all__ = [
+    "ConvergenceInfo",
     "Distribution",
     "Grids",
     "LiquidityVfiError",
@@ -32,6 +34,7 @@ __all__ = [
     "Paths",
     "Policy",
     "Solution",
+    "SolveInterrupted",
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",

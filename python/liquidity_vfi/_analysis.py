@@ -9,15 +9,8 @@ from collections.abc import Mapping
 import numpy as np
 
 from . import _core
-from ._solver import LiquidityVfiError, Solution, UnknownParameterWarning, parameter_fields, warn_unknown_parameters
-
-
-class NotConvergedWarning(UserWarning):
-    """The solution analysed did not converge; ``identifier`` is ``<module>:NotConverged``."""
-
-    def __init__(self, message, identifier):
-        super().__init__(message)
-        self.identifier = identifier
+from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
+                      warn_unknown_parameters)
 
 
 @dataclasses.dataclass(eq=False)

@@ -7,6 +7,7 @@ values the reader takes, and raises the modules' errors and warnings.
 
 import dataclasses
 import numbers
+import threading
 import warnings
 from collections.abc import Mapping
 
@@ -42,6 +43,26 @@ class LiquidityVfiError(Exception):
         return f"{type(self).__name__}({self.identifier!r}, {self.message!r})"
 
 
+class SolveInterrupted(KeyboardInterrupt):
+    """A solve stopped by Ctrl-C, with the module's ``identifier``
+    (``"runLiquidityVfi:Interrupted"``) and ``message``. A KeyboardInterrupt,
+    so that ``except Exception`` does not swallow it."""
+
+    def __init__(self, identifier, message):
+        super().__init__(message)
+        self.identifier = identifier
+        self.message = message
+
+
+class NotConvergedWarning(UserWarning):
+    """A solve stopped at the iteration limit, or an analysis of a solution
+    that did not converge; ``identifier`` is ``<module>:NotConverged``."""
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
 class UnknownParameterWarning(UserWarning):
     """A parameter key that the reader does not know and ignores.
 
@@ -56,6 +77,28 @@ class UnknownParameterWarning(UserWarning):
 
 
 @dataclasses.dataclass(eq=False)
+class ConvergenceInfo:
+    """How a solve's iteration went: the module's ``info`` structure.
+
+    ``stop_reason`` is ``"converged"`` or ``"maxiters"``; ``error_history``
+    has one row per pass with the seven errors in the order of the result's
+    ``err_*`` fields; ``largest_change`` maps each quantity to where its last
+    change was largest (``state``, ``debt_index``, ``mpr_index`` and
+    ``tfp_index`` are 1-based, as in MATLAB) and how many states exceed the
+    tolerance; ``cycle`` says whether the last passes' errors repeat.
+    """
+
+    converged: bool
+    stop_reason: str
+    iterations: int
+    seconds: float
+    error_history: np.ndarray
+    farthest: str
+    largest_change: dict
+    cycle: dict
+
+
+@dataclasses.dataclass(eq=False)
 class Solution:
     """The result of :func:`solve`: the 23 fields of the MEX module's structure.
 
@@ -63,9 +106,10 @@ class Solution:
     field is a 1-D float64 numpy array in the module's storage order (debt
     fastest, then mpr, then TFP for the n = nb*nmpr*ny state fields).
     ``idx_bchoice`` holds 0-based debt indices as doubles, -1 where no choice
-    is feasible. :meth:`shaped` gives grid-shaped views. ``converged`` says
-    whether every price and default-probability error is within errtolQ and
-    both value-function errors within errtolV (None after
+    is feasible. :meth:`shaped` gives grid-shaped views. ``info`` is the
+    convergence record (:class:`ConvergenceInfo`); ``converged`` says whether
+    every price and default-probability error is within errtolQ and both
+    value-function errors within errtolV (both None after
     :func:`load_solution`).
     """
 
@@ -92,9 +136,14 @@ class Solution:
     grid_y_nd: np.ndarray
     grid_y_d: np.ndarray
     grid_mpr: np.ndarray
-    # Not a field of the module's structure (nor of a file): the solver's own
-    # test on the final errors, None for a solution loaded from a file.
-    converged: bool = None
+    # Not a field of the module's structure (nor of a file): the second
+    # output of the module, None for a solution loaded from a file.
+    info: ConvergenceInfo = None
+
+    @property
+    def converged(self):
+        """The solver's own test on the last pass; None for a loaded solution."""
+        return None if self.info is None else self.info.converged
 
     def __repr__(self):
         nb, nmpr, ny = self.grid_sizes
@@ -216,7 +265,7 @@ def _real_scalar(value, position):
     return float(a[0])
 
 
-def solve(params, device=0, display=0, *, threads=None):
+def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
     """Solve the model for one parameter mapping, as ``runLiquidityVfi`` does.
 
     Parameters
@@ -232,6 +281,10 @@ def solve(params, device=0, display=0, *, threads=None):
         At least 1: print the parameters and a progress line every
         ``display`` iterations on stdout while the solve runs; below 1 only
         the checks' verdict and the device line.
+    initial_guess : Solution or mapping, optional
+        Start from these seven arrays CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and
+        defprob (a previous solution of the same grid will do) instead of
+        zeros: a warm start.
     threads : int, optional
         OpenMP threads of this solve (default: OpenMP's, usually every core).
         Results are identical for every thread count.
@@ -239,6 +292,10 @@ def solve(params, device=0, display=0, *, threads=None):
     Returns
     -------
     Solution
+        With its convergence record ``info``. A solve that stops at the
+        iteration limit warns with :class:`NotConvergedWarning`
+        (``runLiquidityVfi:NotConverged``: how far from the tolerance, where,
+        and whether the errors cycle) and still returns its last iterate.
 
     Raises
     ------
@@ -246,7 +303,12 @@ def solve(params, device=0, display=0, *, threads=None):
         With the module's identifier: ``runLiquidityVfi:InputNotStruc``,
         ``:InputNotDouble``, ``:InputNotScalar`` for a bad call,
         ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
-        checks fail or the device does not exist. The reason is printed first.
+        checks fail or the device does not exist, ``:InitialGuess`` for a
+        guess of the wrong grid or fields. The reason is printed first.
+    SolveInterrupted
+        Ctrl-C during the solve (on the main thread): it stops at its next
+        pass with ``runLiquidityVfi:Interrupted``, having released
+        everything.
 
     Examples
     --------
@@ -255,10 +317,21 @@ def solve(params, device=0, display=0, *, threads=None):
     >>> out = solve(p, display=100)
     >>> q = out.shaped("qH_ND")   # q[ib, impr, iy]
     """
-    return solve_to(None, params, device, display, threads=threads)
+    return solve_to(None, params, device, display, initial_guess, threads=threads)
 
 
-def solve_to(stream, params, device=0, display=0, *, threads=None):
+def _guess_fields(guess):
+    if isinstance(guess, Solution):
+        guess = guess.fields()
+    if not isinstance(guess, Mapping):
+        raise LiquidityVfiError(
+            "runLiquidityVfi:InitialGuess",
+            "initial_guess must be a mapping holding CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob "
+            "(a previous result will do).")
+    return [(str(key), _values(value)) for key, value in guess.items()]
+
+
+def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None):
     """:func:`solve` with its console lines written to ``stream`` (None: sys.stdout).
 
     Only the calling thread's lines are redirected, so concurrent solves in
@@ -269,10 +342,18 @@ def solve_to(stream, params, device=0, display=0, *, threads=None):
     display = _real_scalar(display, 2)
     if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
         raise ValueError(f"threads must be a positive integer, got {threads!r}")
+    guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
-    identifier, message, out = _core.solve(fields, device, display, int(threads or 0), stream)
+    identifier, message, out, not_converged = _core.solve(
+        fields, device, display, int(threads or 0), stream, guess,
+        threading.current_thread() is threading.main_thread())
+    if identifier == "runLiquidityVfi:Interrupted":
+        raise SolveInterrupted(identifier, message)
     if identifier:
         raise LiquidityVfiError(identifier, message)
+    if not_converged:
+        warnings.warn(NotConvergedWarning(not_converged, "runLiquidityVfi:NotConverged"), stacklevel=3)
+    out["info"] = ConvergenceInfo(**out["info"])
     return Solution(**out)
 
 

@@ -16,7 +16,8 @@ import warnings
 from collections.abc import Mapping
 
 from ._files import save_solution
-from ._solver import LiquidityVfiError, UnknownParameterWarning, solve_to, warn_unknown_parameters
+from ._solver import (LiquidityVfiError, NotConvergedWarning, UnknownParameterWarning, solve_to,
+                      warn_unknown_parameters)
 
 ERROR_FIELDS = ("err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
 
@@ -50,8 +51,10 @@ def solve_point(params, device, threads, out_path):
     console = io.StringIO()
     try:
         with warnings.catch_warnings():
-            # The sweep has warned about unknown keys once, before it started.
+            # The sweep has warned about unknown keys once, before it started;
+            # the row says whether the solve converged.
             warnings.simplefilter("ignore", UnknownParameterWarning)
+            warnings.simplefilter("ignore", NotConvergedWarning)
             start = time.perf_counter()
             solution = solve_to(console, params, device, 0, threads=threads)
             seconds = time.perf_counter() - start

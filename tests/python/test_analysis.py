@@ -64,7 +64,8 @@ def test_a_result_of_other_parameters_or_no_result_is_refused(octave_analysis, c
 
 
 def test_an_unconverged_solution_is_analysed_with_a_warning():
-    out = lv.solve(small(maxiters=40), threads=2)
+    with pytest.warns(lv.NotConvergedWarning, match="Not converged after 41"):
+        out = lv.solve(small(maxiters=40), threads=2)
     with pytest.warns(lv.NotConvergedWarning, match="did not converge") as caught:
         pol = lv.policy(small(maxiters=40), out)
     assert caught[0].message.identifier == "liquidityPolicy:NotConverged"

@@ -15,6 +15,7 @@ def run(*args, cwd):
                           timeout=300)
 
 
+@pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
 @pytest.mark.parametrize("out", ["solution.npz", "solution.mat"])
 def test_solve_writes_the_solution_of_the_parameter_file(out, tmp_path):
     p = small(maxiters=40, recovery_bmax=float("inf"))  # Infinity in JSON

@@ -1,5 +1,7 @@
 """Solutions saved as .npz and .mat and read back."""
 
+import warnings
+
 import numpy as np
 import pytest
 import scipy.io
@@ -10,7 +12,9 @@ from conftest import assert_same_bits, small
 
 @pytest.fixture(scope="module")
 def solution():
-    return lv.solve(small(maxiters=40), threads=2)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", lv.NotConvergedWarning)
+        return lv.solve(small(maxiters=40), threads=2)
 
 
 @pytest.mark.parametrize("suffix", [".npz", ".mat", ".MAT"])

@@ -3,6 +3,7 @@ refusals, the same baseline, and .mat files that cross in both directions."""
 
 import numpy as np
 import pytest
+import scipy.io
 
 import liquidity_vfi as lv
 from conftest import assert_same_bits, octave_small, run_octave, small
@@ -16,7 +17,9 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
     run_octave(
         octave_small()
         + """
-        out = runLiquidityVfi(p, 0, 0);
+        [out, info] = runLiquidityVfi(p, 0, 0, struct());
+        history = info.error_history;
+        save('-v7', 'info.mat', 'history');
         py = load('python.mat');
         assert(isequal(fieldnames(py), fieldnames(out)));
         for f = fieldnames(out)'
@@ -30,6 +33,8 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
     )
     assert ours.converged  # so every pass of the solve is compared
     assert_same_bits(lv.load_solution(tmp_path / "octave.mat"), ours)
+    history = scipy.io.loadmat(tmp_path / "info.mat")["history"]
+    assert ours.info.error_history.tobytes() == np.ascontiguousarray(history).tobytes()
 
 
 def test_baseline_parameters_agree_with_the_m_file(tmp_path):

@@ -2,6 +2,8 @@
 
 import io
 import re
+import subprocess
+import sys
 import threading
 import time
 import warnings
@@ -16,7 +18,9 @@ from conftest import assert_same_bits, small
 
 def test_result_has_the_modules_fields_and_grid_shaped_views():
     p = small(maxiters=40)
-    out = lv.solve(p, threads=2)
+    with pytest.warns(lv.NotConvergedWarning, match=r"^Not converged after 41 iterations \(maxiters = 40\)") as w:
+        out = lv.solve(p, threads=2)
+    assert w[0].message.identifier == "runLiquidityVfi:NotConverged" and w[0].filename == __file__
     nb, nmpr, ny = 12, 2, 5
     n = nb * nmpr * ny
     assert list(out.fields()) == list(FIELDS)
@@ -27,7 +31,10 @@ def test_result_has_the_modules_fields_and_grid_shaped_views():
             continue
         assert value.dtype == np.float64 and value.shape == (sizes.get(name, n),), name
     assert out.iter == 41 and out.grid_sizes == (nb, nmpr, ny)
-    assert out.converged is False  # stopped at maxiters + 1 iterations
+    assert out.converged is False and out.info.stop_reason == "maxiters" and out.info.iterations == 41
+    assert out.info.error_history.shape == (41, 7)
+    assert out.info.error_history[-1].tolist() == [out.err_qH_ND, out.err_qL_ND, out.err_qH_D, out.err_qL_D,
+                                                   out.err_defprob, out.err_CVD, out.err_CVND]
 
     # The (debt, mpr, TFP) view is MATLAB's reshape, 0-based, and no copy.
     q = out.shaped("qH_ND")
@@ -43,6 +50,7 @@ def test_result_has_the_modules_fields_and_grid_shaped_views():
         out.shaped("grid_mpr")
 
 
+@pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
 def test_console_lines_reach_python_stdout_or_the_chosen_stream(capsys):
     lv.solve(small(maxiters=40), display=20, threads=2)
     out = capsys.readouterr().out
@@ -87,6 +95,7 @@ def test_values_that_are_no_real_numbers_are_unusable_fields(value, console, cap
     assert capsys.readouterr().out == console
 
 
+@pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
 def test_inspect_grids_gives_the_solvers_grids_and_grids_the_solver_refuses():
     out = lv.solve(small(maxiters=0), threads=2)
     g = lv.inspect_grids(small())
@@ -99,9 +108,11 @@ def test_inspect_grids_gives_the_solvers_grids_and_grids_the_solver_refuses():
     assert raised.value.identifier == "inspectLiquidityGrids:InputNotStruc"
 
 
+@pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
 def test_unknown_key_warns_with_the_identifier_and_the_solve_goes_on():
     with pytest.warns(lv.UnknownParameterWarning) as caught:
         out = lv.solve(small(prob_liqshok=0.1, maxiters=0), threads=2)
+    caught = [w for w in caught if w.category is lv.UnknownParameterWarning]
     assert [str(w.message) for w in caught] == [
         "Unknown parameter prob_liqshok is ignored; did you mean prob_liqshock?"]
     assert caught[0].message.identifier == "runLiquidityVfi:UnknownParameter"
@@ -146,3 +157,47 @@ def test_the_gil_is_released_while_a_solve_runs():
         ticks += 1
     worker.join()
     assert ticks >= 20
+
+
+def test_a_solution_is_a_warm_start_and_a_guess_of_another_grid_is_refused():
+    out = lv.solve(small(), threads=2)
+    again = lv.solve(small(), initial_guess=out, threads=2)
+    assert again.converged and again.iter == 1
+    with pytest.raises(lv.LiquidityVfiError) as raised:
+        lv.solve(small(gridsize_b=13), initial_guess=out, threads=2)
+    assert raised.value.identifier == "runLiquidityVfi:InitialGuess" and "initial_guess" in raised.value.message
+    with pytest.raises(lv.LiquidityVfiError, match="initial_guess must be a mapping") as raised:
+        lv.solve(small(), initial_guess=[1.0], threads=2)
+    assert raised.value.identifier == "runLiquidityVfi:InitialGuess"
+
+
+CTRL_C = """
+import os, signal, sys, threading
+import liquidity_vfi as lv
+p = lv.baseline_parameters()
+p.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, errtolV=0, errtolQ=0, maxiters=10**8)
+# The first progress line arms a Ctrl-C to this process; the solve never converges.
+class Lines:
+    def write(self, text):
+        if text.startswith("iter "):
+            threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()
+            Lines.write = lambda self, text: None
+        return len(text)
+    def flush(self):
+        pass
+sys.stdout, stdout = Lines(), sys.stdout
+try:
+    lv.solve(p, display=1000, threads=1)
+except lv.SolveInterrupted as e:
+    sys.stdout = stdout
+    print(e.identifier, isinstance(e, KeyboardInterrupt), e.message.startswith("Interrupted by the user at iteration"))
+q = dict(p, errtolV=1e-6, errtolQ=1e-6, maxiters=4000)
+print("again", lv.solve(q, threads=1).converged)
+"""
+
+
+def test_ctrl_c_stops_a_solve_and_the_next_one_runs():
+    result = subprocess.run([sys.executable, "-c", CTRL_C], capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert (lines[0], lines[-1]) == ("runLiquidityVfi:Interrupted True True", "again True"), result.stdout
