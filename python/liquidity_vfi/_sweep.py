@@ -35,8 +35,8 @@ def _host_cores():
     return socket.gethostname(), available_cores()
 
 
-def _row(error=None, console="", file=None):
-    row = {"converged": False, "iterations": math.nan, "seconds": math.nan}
+def _row(error=None, console="", file=None, warm=False):
+    row = {"converged": False, "iterations": math.nan, "seconds": math.nan, "warm_start": warm}
     row.update(dict.fromkeys(ERROR_FIELDS, math.nan))
     row.update(error=error, console=console, file=file)
     return row
@@ -48,6 +48,22 @@ def solve_point(params, device, threads, out_path):
     Never raises for a failed solve: the row's ``error`` says why (the
     module's identifier and message) and ``console`` holds the solver's lines.
     """
+    return solve_point_warm(params, device, threads, out_path, None)[0]
+
+
+_GUESS_FIELDS = ("CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob")
+
+
+def _first(pair):
+    return pair[0]
+
+
+def solve_point_warm(params, device, threads, out_path, previous):
+    """solve_point's row, and the seven arrays of its solution (None when it
+    failed) for the next point of a warm-started chain; ``previous`` is what
+    the point before returned, or None at the start of a chain."""
+    guess = None if previous is None else previous[1]
+    warm = guess is not None
     console = io.StringIO()
     try:
         with warnings.catch_warnings():
@@ -56,19 +72,19 @@ def solve_point(params, device, threads, out_path):
             warnings.simplefilter("ignore", UnknownParameterWarning)
             warnings.simplefilter("ignore", NotConvergedWarning)
             start = time.perf_counter()
-            solution = solve_to(console, params, device, 0, threads=threads)
+            solution = solve_to(console, params, device, 0, guess, threads=threads)
             seconds = time.perf_counter() - start
         if out_path is not None:
             os.makedirs(os.path.dirname(out_path), exist_ok=True)
             save_solution(solution, out_path)
     except LiquidityVfiError as e:
-        return _row(f"{e.identifier}: {e.message}", console.getvalue())
+        return _row(f"{e.identifier}: {e.message}", console.getvalue(), warm=warm), None
     except Exception as e:  # a row that says why, never a lost sweep
-        return _row(f"{type(e).__name__}: {e}", console.getvalue())
-    row = _row(console=console.getvalue(), file=out_path)
+        return _row(f"{type(e).__name__}: {e}", console.getvalue(), warm=warm), None
+    row = _row(console=console.getvalue(), file=out_path, warm=warm)
     row.update(converged=solution.converged, iterations=solution.iter, seconds=seconds)
     row.update({e: getattr(solution, e) for e in ERROR_FIELDS})
-    return row
+    return row, {name: getattr(solution, name) for name in _GUESS_FIELDS}
 
 
 def _points(base, grid):
@@ -104,7 +120,7 @@ def _check_cores(client, threads_per_solve):
             )
 
 
-def _run(client, points, base, device, threads_per_solve, out_dir, out_format):
+def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format):
     import pandas as pd
     from distributed import as_completed
 
@@ -113,15 +129,20 @@ def _run(client, points, base, device, threads_per_solve, out_dir, out_format):
         out_dir = os.path.abspath(os.fspath(out_dir))
         paths = [os.path.join(out_dir, f"point_{i:04d}.{out_format}") for i in range(len(points))]
     tag = uuid.uuid4().hex[:12]
-    futures = client.map(
-        solve_point,
-        [{**base, **point} for point in points],
-        [device] * len(points),
-        [threads_per_solve] * len(points),
-        paths,
-        key=[f"liquidity-solve-{tag}-{i}" for i in range(len(points))],
-        pure=False,
-    )
+    keys = [f"liquidity-solve-{tag}-{i}" for i in range(len(points))]
+    params = [{**base, **point} for point in points]
+    solved = []
+    if chain:
+        # Each chain of `chain` neighbouring points starts from its
+        # predecessor's solution: a task that waits for that one.
+        for i in range(len(points)):
+            guess = solved[i - 1] if i % chain else None
+            solved.append(client.submit(solve_point_warm, params[i], device, threads_per_solve, paths[i], guess,
+                                        key=f"{keys[i]}-solution", pure=False))
+        futures = [client.submit(_first, f, key=k, pure=False) for f, k in zip(solved, keys)]
+    else:
+        futures = client.map(solve_point, params, [device] * len(points), [threads_per_solve] * len(points), paths,
+                             key=keys, pure=False)
     index = {f.key: i for i, f in enumerate(futures)}
     rows = [None] * len(points)
     for future in as_completed(futures):
@@ -137,12 +158,15 @@ def _run(client, points, base, device, threads_per_solve, out_dir, out_format):
                 e = cancelled
             rows[i] = _row(f"{type(e).__name__}: {e}")
         future.release()
+    for f in solved:
+        f.release()
     table = pd.DataFrame([{**point, **row} for point, row in zip(points, rows)])
     table.index.name = "point"
     return table
 
 
-def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_format="npz", device=0):
+def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out_dir=None, out_format="npz",
+          device=0):
     """Solve the model at every point of a grid of parameter values, on Dask.
 
     Every solve is one task on Dask's distributed scheduler. Without a client
@@ -165,6 +189,13 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
     threads_per_solve : int
         OpenMP threads of each solve. Times the worker threads of each host it
         must stay within that host's cores (ValueError otherwise).
+    warm_start : bool
+        Start each solve from the solution of its neighbour along the last
+        key of ``grid`` (the previous value, same other keys); the first
+        value of each such chain, and a point after a failed one, start from
+        zero. The chains run side by side, the points of one chain one after
+        the other, so there is less parallelism: worth it where a solve from
+        zero takes many iterations and the values are close.
     out_dir : path, optional
         Folder to which every solution is written as
         ``point_NNNN.<out_format>`` (NNNN: the row); on a cluster it must be
@@ -178,7 +209,8 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
     pandas.DataFrame
         One row per point, in grid order (index ``point``): the swept keys,
         ``converged`` (final errors within errtolQ and errtolV),
-        ``iterations``, ``seconds`` (the solve alone), the seven final errors
+        ``iterations``, ``seconds`` (the solve alone), ``warm_start``
+        (started from a neighbour's solution), the seven final errors
         ``err_*``, ``error`` (missing, NA, for a solved point, else ``"identifier: message"`` of the failed
         solve, whose other entries are NaN), ``console`` (the solver's lines
         of that solve) and ``file``.
@@ -195,9 +227,10 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
     if out_format not in ("npz", "mat"):
         raise ValueError(f"out_format must be 'npz' or 'mat', got {out_format!r}")
     warn_unknown_parameters(list(dict.fromkeys([*base, *keys])), "runLiquidityVfi")
+    chain = len(list(grid.values())[-1]) if warm_start else 0
     if client is not None:
         _check_cores(client, threads_per_solve)
-        return _run(client, points, base, device, threads_per_solve, out_dir, out_format)
+        return _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format)
 
     from distributed import Client, LocalCluster
 
@@ -213,4 +246,4 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         dashboard_address=None,
         scheduler_kwargs={"dashboard_address": ":0"},
     ) as cluster, Client(cluster) as local:
-        return _run(local, points, base, device, threads_per_solve, out_dir, out_format)
+        return _run(local, points, chain, base, device, threads_per_solve, out_dir, out_format)

@@ -39,8 +39,9 @@ def test_a_sweep_equals_the_solves_one_by_one_and_a_failed_solve_is_a_row(client
     base = small()
     table = lv.sweep(base, {"beta": [0.95, 1.0, 0.954], "prob_liqshock": [0.05, 0.1]}, client=client,
                      out_dir=tmp_path)
-    assert list(table.columns) == ["beta", "prob_liqshock", "converged", "iterations", "seconds", *ERROR_FIELDS,
-                                   "error", "console", "file"]
+    assert list(table.columns) == ["beta", "prob_liqshock", "converged", "iterations", "seconds", "warm_start",
+                                   *ERROR_FIELDS, "error", "console", "file"]
+    assert not table.warm_start.any()
     assert table[["beta", "prob_liqshock"]].values.tolist() == [
         [0.95, 0.05], [0.95, 0.1], [1.0, 0.05], [1.0, 0.1], [0.954, 0.05], [0.954, 0.1]]
     failed = table[table.beta == 1.0]
@@ -107,3 +108,18 @@ def test_a_solution_that_cannot_be_written_is_a_row_that_says_why(tmp_path):
     row = solve_point(small(maxiters=0), 0, 1, str(tmp_path / "taken" / "point_0000.npz"))
     assert row["error"].startswith(("FileExistsError", "NotADirectoryError")), row["error"]
     assert not row["converged"] and math.isnan(row["iterations"])
+
+
+def test_warm_starts_run_along_the_last_key_from_each_neighbours_solution(client, tmp_path):
+    base = small()
+    table = lv.sweep(base, {"beta": [0.95, 0.954], "prob_liqshock": [0.05, 0.051, 0.052]}, client=client,
+                     warm_start=True, out_dir=tmp_path)
+    assert table.warm_start.tolist() == [False, True, True, False, True, True]
+    for i, row in table.iterrows():
+        params = {**base, "beta": row.beta, "prob_liqshock": row.prob_liqshock}
+        guess = None if not row.warm_start else lv.load_solution(table.file[i - 1])
+        expected = lv.solve(params, initial_guess=guess, threads=1)
+        assert pd.isna(row.error) and row.iterations == expected.iter
+        assert_same_bits(lv.load_solution(row.file), expected)
+    # A neighbour's solution is a better start than zeros.
+    assert (table.iterations[table.warm_start] < table.iterations[~table.warm_start].min()).all()
