@@ -1,8 +1,9 @@
 """Command line for batch jobs: ``python -m liquidity_vfi solve params.json --out solution.npz``.
 
-Exit codes: 0 solved; 1 the solver refused the parameters or failed (its
-identifier and message on stderr, its reasons on stdout before); 2 a bad
-command line or an unreadable parameter file.
+Exit codes: 0 solved (converged or not: the last line says which, and a
+NotConvergedWarning goes to stderr); 1 the solver refused the parameters or
+failed (its identifier and message on stderr, its reasons on stdout before);
+2 a bad command line or an unreadable parameter file; 130 stopped by Ctrl-C.
 """
 
 import argparse
@@ -11,10 +12,11 @@ import sys
 
 from ._baseline import baseline_parameters
 from ._files import save_solution
-from ._solver import LiquidityVfiError, solve
+from ._solver import LiquidityVfiError, SolveInterrupted, solve
 
 EXIT_SOLVER = 1
 EXIT_USAGE = 2
+EXIT_INTERRUPTED = 130  # as a shell reports a command stopped by SIGINT
 
 
 class _UsageError(Exception):
@@ -50,7 +52,8 @@ def _solve(args):
         save_solution(solution, args.out)
     except OSError as e:
         raise _UsageError(f"cannot write {args.out}: {e.strerror}") from None
-    print(f"Solution written to {args.out} ({solution.iter} iterations).")
+    state = "converged" if solution.converged else "not converged"
+    print(f"Solution written to {args.out} ({solution.iter} iterations, {state}).")
 
 
 def _baseline(args):
@@ -62,7 +65,8 @@ def _parser():
     parser = argparse.ArgumentParser(
         prog="python -m liquidity_vfi",
         description="Solve the liquidity model from a JSON parameter file.",
-        epilog="Exit codes: 0 solved, 1 the solver refused the parameters or failed, 2 bad command line or input.",
+        epilog="Exit codes: 0 solved (converged or not), 1 the solver refused the parameters or failed, "
+        "2 bad command line or input, 130 stopped by Ctrl-C.",
     )
     commands = parser.add_subparsers(dest="command", required=True)
     s = commands.add_parser(
@@ -92,6 +96,9 @@ def main(argv=None):
     except LiquidityVfiError as e:
         print(f"{e.identifier}: {e.message}", file=sys.stderr)
         return EXIT_SOLVER
+    except SolveInterrupted as e:
+        print(f"{e.identifier}: {e.message}", file=sys.stderr)
+        return EXIT_INTERRUPTED
     return 0
 
 

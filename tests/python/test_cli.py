@@ -23,6 +23,8 @@ def test_solve_writes_the_solution_of_the_parameter_file(out, tmp_path):
     result = run("solve", "params.json", "--out", out, "--threads", "2", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert "Running with CPU device 0 of 1." in result.stdout
+    assert f"Solution written to {out} (41 iterations, not converged)." in result.stdout
+    assert "NotConvergedWarning: Not converged after 41 iterations" in result.stderr
     assert_same_bits(lv.load_solution(tmp_path / out), lv.solve(p, threads=2))
 
 
