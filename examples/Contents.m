@@ -6,6 +6,7 @@
 %   inspectLegacyInputs        - Read and print the older form of the parameters.
 %   liquidityPolicy            - Exact policy of a solved model as a function of the m shock.
 %   liquidityDistribution      - Exact stationary distribution of a solved model.
+%   computeLiquidityMoments    - Moments of a solved model: the arithmetic of liquidityMoments.
 %   simulateLiquidityModel     - Monte Carlo paths of a solved model.
 %
 % Parameters

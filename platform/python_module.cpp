@@ -1,7 +1,7 @@
 // The extension liquidity_vfi._core: the Python package's way into the one
 // read and the one solve every entry runs, and into the host-neutral
-// analyses of a solved model (policy, stationary distribution, paths) that
-// the analysis modules run. It knows no economics and raises
+// analyses of a solved model (policy, stationary distribution, paths,
+// moments) that the analysis modules run. It knows no economics and raises
 // nothing: the package turns its outcomes into the modules' errors and
 // warnings. Each parameter field arrives as its name and either a contiguous
 // float64 array or None for a value the reader cannot take (the package
@@ -15,12 +15,14 @@
 #include <nanobind/stl/vector.h>
 #include <omp.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/moments.h"
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
@@ -339,6 +341,96 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution
     return {"", "", out, converged};
 }
 
+// One field of simulated paths: (name, reals, flags), the array in the
+// member of its class (real double or logical), None in the other; both None
+// for an array of another class.
+using PathsArrays = std::vector<std::tuple<std::string, std::optional<nb::ndarray<const double, nb::f_contig>>,
+                                           std::optional<nb::ndarray<const bool, nb::f_contig>>>>;
+
+template <class Array>
+PathsField paths_field(const Array& a, PathsField::Kind kind)
+{
+    PathsField f;
+    f.kind = kind;
+    f.dims = a.ndim();
+    f.rows = a.ndim() > 0 ? a.shape(0) : 1;
+    f.cols = a.ndim() > 1 ? a.shape(1) : 1;
+    f.data = a.data();
+    return f;
+}
+
+// The structure of computeLiquidityMoments.
+nb::dict moments_dict(const Moments& m)
+{
+    nb::dict out, se;
+    for (size_t k = 0; k < kMoments; ++k) {
+        out[kMomentNames[k]] = m.value[k];
+        se[kMomentNames[k]] = m.se[k];
+    }
+    out["se"] = se;
+    out["source"] = m.from_paths ? "paths" : "stationary distribution";
+    out["periods"] = m.periods;
+    return out;
+}
+
+// (identifier, message, result, converged) of computeLiquidityMoments: the
+// exact moments when `paths` is None, else those of the paths. The console
+// lines go to `stream` (None: sys.stdout); `threads` as for solve.
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(const Fields& params, const Fields& result,
+                                                                            const std::optional<PathsArrays>& paths,
+                                                                            nb::handle stream, int threads)
+{
+    const console::PythonStream lines(stream.ptr());
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("computeLiquidityMoments", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    Moments mom;
+    if (paths) {
+        std::array<PathsField, kPathsFields> fields;
+        for (const auto& [name, reals, flags] : *paths)
+            for (size_t k = 0; k < fields.size(); ++k) {
+                if (name != kPathsFieldNames[k]) continue;
+                if (reals)
+                    fields[k] = paths_field(*reals, PathsField::Kind::Reals);
+                else if (flags)
+                    fields[k] = paths_field(*flags, PathsField::Kind::Flags);
+                else
+                    fields[k].kind = PathsField::Kind::Other;
+            }
+        PathsView view;
+        std::string refusal;
+        if (ReadPaths(fields, view, refusal))
+            return {"computeLiquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
+                    converged};
+        int failed = 0;
+        {
+            nb::gil_scoped_release released;
+            failed = PathMoments(view, mom);
+        }
+        if (failed) return {"computeLiquidityMoments:Moments", "Error computing the moments.", {}, converged};
+        return {"", "", moments_dict(mom), converged};
+    }
+    int failed = 0;
+    StationaryOutcome outcome = StationaryOutcome::Failed;
+    {
+        nb::gil_scoped_release released;
+        const ThreadCount count(threads);
+        Partition part;
+        StationaryDistribution dist;
+        failed = ComputePartition(a.parms, a.solution, 0, part);
+        if (!failed) outcome = ComputeStationary(a.parms, part, dist);
+        if (outcome == StationaryOutcome::Found) ExactMoments(a.parms, a.solution, part, dist, mom);
+    }
+    if (failed) return {"computeLiquidityMoments:Policy", "Error computing the policy.", {}, converged};
+    if (outcome == StationaryOutcome::NotUnique)
+        return {"computeLiquidityMoments:NotUnique",
+                "The chain of the solved model has no unique stationary distribution.", {}, converged};
+    if (outcome == StationaryOutcome::Failed)
+        return {"computeLiquidityMoments:NotFound", "Error computing the stationary distribution.", {}, converged};
+    return {"", "", moments_dict(mom), converged};
+}
+
 // The paths of one simulation, host memory the numpy arrays share.
 struct Paths {
     std::vector<double> iy, impr, ib, output, m, ib_next, debt, consumption, qH, qL, spread_bp;
@@ -403,6 +495,10 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
 
 std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
 
+std::vector<std::string> moment_names() { return {kMomentNames.begin(), kMomentNames.end()}; }
+
+std::vector<std::string> paths_field_names() { return {kPathsFieldNames.begin(), kPathsFieldNames.end()}; }
+
 std::vector<std::string> parameter_keys()
 {
     std::vector<std::string> keys;
@@ -433,7 +529,11 @@ NB_MODULE(_core, m)
     m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
     m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
+    m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
+          nb::arg("threads"));
     m.def("path_option_names", &path_option_names);
+    m.def("moment_names", &moment_names);
+    m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
 }

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" \
   --target runLiquidityVfi_octave inspectLiquidityGrids_octave inspectLegacyInputs_octave \
-  liquidityPolicy_octave liquidityDistribution_octave simulateLiquidityModel_octave
+  liquidityPolicy_octave liquidityDistribution_octave computeLiquidityMoments_octave simulateLiquidityModel_octave
 cd "$root/build"
 octave-cli --no-gui --norc --quiet --no-window-system \
   --eval "addpath('$root/build/cpu', '$root/examples'); main_job"

@@ -11,6 +11,8 @@ inspect_grids(params)                   grids and transition matrices -> Grids
 policy(params, solution)                the exact policy in the m shock -> Policy
 distribution(params, solution)          the stationary distribution -> Distribution
 simulate(params, solution, **options)   Monte Carlo paths -> Paths
+moments(params, solution, paths=None)   exact moments, or from paths -> Moments
+print_moments(moments, data=None)       the moments as a paper's table
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
@@ -18,7 +20,8 @@ sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import Distribution, Paths, Policy, distribution, policy, simulate
+from ._analysis import (Distribution, Moments, Paths, Policy, distribution, moments, policy, print_moments,
+                        simulate)
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
@@ -30,6 +33,7 @@ __all__ = [
     "Distribution",
     "Grids",
     "LiquidityVfiError",
+    "Moments",
     "NotConvergedWarning",
     "Paths",
     "Policy",
@@ -40,7 +44,9 @@ __all__ = [
     "distribution",
     "inspect_grids",
     "load_solution",
+    "moments",
     "policy",
+    "print_moments",
     "save_solution",
     "simulate",
     "solve",

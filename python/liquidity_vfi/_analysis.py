@@ -1,8 +1,11 @@
 """The solved model as a researcher uses it: the exact policy in the m shock,
-the stationary distribution and simulated paths, as ``liquidityPolicy``,
-``liquidityDistribution`` and ``simulateLiquidityModel`` give them."""
+the stationary distribution, simulated paths and the moments, as
+``liquidityPolicy``, ``liquidityDistribution``, ``simulateLiquidityModel`` and
+``liquidityMoments`` give them."""
 
 import dataclasses
+import math
+import sys
 import warnings
 from collections.abc import Mapping
 
@@ -10,7 +13,7 @@ import numpy as np
 
 from . import _core
 from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
-                      warn_unknown_parameters)
+                      thread_count, warn_unknown_parameters)
 
 
 @dataclasses.dataclass(eq=False)
@@ -73,23 +76,50 @@ class Paths:
     spread_bp: np.ndarray
 
 
-def _read(module, params, solution):
+@dataclasses.dataclass(eq=False)
+class Moments:
+    """The fields of ``liquidityMoments``' structure (see its help for the
+    definitions): shares and ratios as fractions, spreads in basis points,
+    per year with four periods a year. ``se`` maps each moment to its
+    jackknife standard error across paths (0 for the exact moments);
+    ``source`` is ``"stationary distribution"`` or ``"paths"``; ``periods``
+    the number of periods the moments rest on (infinite for the exact ones).
+    """
+
+    share_default: float
+    defaults_per_year: float
+    default_spell_years: float
+    mean_debt_output: float
+    spread_mean_bp: float
+    spread_std_bp: float
+    consumption_vol_rel: float
+    corr_spread_output: float
+    corr_tb_output: float
+    liquidity_discount: float
+    se: dict
+    source: str
+    periods: float
+
+
+def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
         solution = solution.fields()
     if not isinstance(solution, Mapping):
         raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[1] must be a structure.")
-    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5)
+    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
     return fields, parameter_fields(solution, module)
 
 
-def _run(module, call, params, solution, *extra):
-    fields, result = _read(module, params, solution)
+def _run(module, call, params, solution, *extra, depth=0):
+    # Warnings name the line that called the public function, `depth` calls
+    # above the one that called this.
+    fields, result = _read(module, params, solution, depth)
     identifier, message, out, converged = call(fields, result, *extra)
     if converged is False:
         warnings.warn(NotConvergedWarning(
             "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
-            "iterate.", f"{module}:NotConverged"), stacklevel=3)
+            "iterate.", f"{module}:NotConverged"), stacklevel=3 + depth)
     if identifier:
         raise LiquidityVfiError(identifier, message)
     return out
@@ -191,3 +221,137 @@ def simulate(params, solution, **options):
                                                   "simulateLiquidityModel:UnknownOption"), stacklevel=2)
     given = [_path_option(name, options[name]) for name in known if name in options]
     return Paths(**_run("simulateLiquidityModel", _core.simulate, params, solution, given))
+
+
+def _paths_field(name, value):
+    # As the module tells a field's class: real double or logical, else
+    # another class, which the reader refuses.
+    try:
+        a = np.asarray(value)
+    except (TypeError, ValueError):
+        return name, None, None
+    if a.dtype == np.float64:
+        return name, np.asfortranarray(a), None
+    if a.dtype == np.bool_:
+        return name, None, np.asfortranarray(a)
+    return name, None, None
+
+
+def _paths_fields(paths):
+    if isinstance(paths, Paths):
+        paths = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
+    if not isinstance(paths, Mapping):
+        raise LiquidityVfiError("computeLiquidityMoments:InputNotStruc", "Input[2] must be a structure with one element.")
+    return [_paths_field(name, paths[name]) for name in _core.paths_field_names() if name in paths]
+
+
+def moments_to(stream, params, solution, paths=None, *, threads=None):
+    """:func:`moments` with its console lines written to ``stream`` (None:
+    sys.stdout), as the sweep keeps them with each point."""
+    given = None if paths is None else _paths_fields(paths)
+    return Moments(**_run("computeLiquidityMoments", _core.moments, params, solution, given, stream,
+                          thread_count(threads), depth=1))
+
+
+def moments(params, solution, paths=None, *, threads=None):
+    """The moments of a solved model, exact or from simulated paths, as ``liquidityMoments``.
+
+    Without ``paths`` the moments are expectations under the exact
+    stationary distribution and the exact policy in the m shock (no
+    sampling noise); with ``paths`` they are pooled over all periods of all
+    paths, each with its jackknife standard error across paths (leaving out
+    one path at a time). The same code computes them as for the module
+    ``computeLiquidityMoments``, so they equal Octave's to the bit.
+
+    Parameters
+    ----------
+    params, solution
+        As for :func:`policy`.
+    paths : Paths or mapping, optional
+        Paths of :func:`simulate` (or any mapping with its fields
+        ``in_default`` and ``default_event`` as booleans and ``output``,
+        ``debt``, ``consumption``, ``qH``, ``qL`` and ``spread_bp`` as
+        float64, all periods x paths).
+    threads : int, optional
+        OpenMP threads of the policy's sweep for the exact moments (the
+        result is the same for every count).
+
+    Returns
+    -------
+    Moments
+
+    Raises
+    ------
+    LiquidityVfiError
+        As :func:`distribution` (with ``computeLiquidityMoments:``) for the
+        exact moments; ``computeLiquidityMoments:InputNotStruc`` when
+        ``paths`` is not a mapping, ``:BadPaths`` (the message names the
+        field) when a field is missing, of another dtype or shape.
+        A solution that did not converge gives a :class:`NotConvergedWarning`.
+
+    Examples
+    --------
+    >>> exact = moments(p, out)
+    >>> mc = moments(p, out, simulate(p, out, periods=1000, paths=1000, seed=7))
+    >>> print_moments(mc, {"spread_mean_bp": 815})
+    """
+    return moments_to(None, params, solution, paths, threads=threads)
+
+
+# The rows of the table: field, label, scale and format.
+_TABLE_ROWS = (
+    ("defaults_per_year", "Defaults per year (%)", 100, "%.2f"),
+    ("share_default", "Share of periods in default (%)", 100, "%.2f"),
+    ("default_spell_years", "Mean default spell (years)", 1, "%.2f"),
+    ("mean_debt_output", "Mean debt / annual output (%)", 100, "%.2f"),
+    ("spread_mean_bp", "Mean spread (bp)", 1, "%.1f"),
+    ("spread_std_bp", "Std. dev. of spread (bp)", 1, "%.1f"),
+    ("consumption_vol_rel", "Std(log c) / std(log y)", 1, "%.3f"),
+    ("corr_spread_output", "Corr(spread, log y)", 1, "%.3f"),
+    ("corr_tb_output", "Corr(tb/y, log y)", 1, "%.3f"),
+    ("liquidity_discount", "Mean liquidity discount 1 - qL/qH (%)", 100, "%.3f"),
+)
+
+
+def _number(fmt, x):
+    # As MATLAB's sprintf writes what is no number.
+    if math.isnan(x):
+        return "NaN"
+    if math.isinf(x):
+        return "Inf" if x > 0 else "-Inf"
+    return fmt % x
+
+
+def print_moments(moments, data=None, file=None):
+    """Print the moments as a paper's table, as ``printLiquidityMoments``.
+
+    One model column: exact moments as they are, moments from paths with
+    their standard errors in parentheses. Shares, frequencies, debt to
+    output and the liquidity discount are shown in percent.
+
+    Parameters
+    ----------
+    moments : Moments
+    data : mapping, optional
+        A data column first: any of the moments' names, in their units
+        (fractions, basis points); moments it lacks are left blank.
+    file : text stream, optional
+        Where to print (default sys.stdout).
+    """
+    data = {} if data is None else data
+    from_paths = moments.source == "paths"
+    if from_paths:
+        title = f"Moments of the model ({int(moments.periods)} simulated periods; standard errors in parentheses)"
+    else:
+        title = "Moments of the model (exact, stationary distribution)"
+    header = "  %-40s" % "Moment" + ("%12s" % "Data" if data else "")
+    lines = [title, header + "%22s" % "Model"]
+    for name, label, scale, fmt in _TABLE_ROWS:
+        line = "  %-40s" % label
+        if data:
+            line += "%12s" % (_number(fmt, scale * data[name]) if name in data else "")
+        value = _number(fmt, scale * getattr(moments, name))
+        if from_paths:
+            value = f"{value} ({_number(fmt, scale * moments.se[name])})"
+        lines.append(line + "%22s" % value)
+    print("\n".join(lines), file=sys.stdout if file is None else file)

@@ -265,6 +265,13 @@ def _real_scalar(value, position):
     return float(a[0])
 
 
+def thread_count(threads):
+    """The OpenMP threads of a call as the extension takes them: 0 keeps OpenMP's count."""
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
+        raise ValueError(f"threads must be a positive integer, got {threads!r}")
+    return int(threads or 0)
+
+
 def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
     """Solve the model for one parameter mapping, as ``runLiquidityVfi`` does.
 
@@ -340,12 +347,11 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     fields = parameter_fields(params, "runLiquidityVfi")
     device = _real_scalar(device, 1)
     display = _real_scalar(display, 2)
-    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
-        raise ValueError(f"threads must be a positive integer, got {threads!r}")
+    threads = thread_count(threads)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
     identifier, message, out, not_converged = _core.solve(
-        fields, device, display, int(threads or 0), stream, guess,
+        fields, device, display, threads, stream, guess,
         threading.current_thread() is threading.main_thread())
     if identifier == "runLiquidityVfi:Interrupted":
         raise SolveInterrupted(identifier, message)

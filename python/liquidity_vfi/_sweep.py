@@ -15,11 +15,14 @@ import uuid
 import warnings
 from collections.abc import Mapping
 
+from . import _core
+from ._analysis import moments_to
 from ._files import save_solution
 from ._solver import (LiquidityVfiError, NotConvergedWarning, UnknownParameterWarning, solve_to,
                       warn_unknown_parameters)
 
 ERROR_FIELDS = ("err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
+MOMENT_FIELDS = tuple(_core.moment_names())
 
 
 def available_cores():
@@ -35,20 +38,23 @@ def _host_cores():
     return socket.gethostname(), available_cores()
 
 
-def _row(error=None, console="", file=None, warm=False):
+def _row(error=None, console="", file=None, warm=False, moments=True):
     row = {"converged": False, "iterations": math.nan, "seconds": math.nan, "warm_start": warm}
     row.update(dict.fromkeys(ERROR_FIELDS, math.nan))
+    if moments:
+        row.update(dict.fromkeys(MOMENT_FIELDS, math.nan))
     row.update(error=error, console=console, file=file)
     return row
 
 
-def solve_point(params, device, threads, out_path):
+def solve_point(params, device, threads, out_path, moments=True):
     """One task of a sweep: solve, optionally save, and return the table row.
 
     Never raises for a failed solve: the row's ``error`` says why (the
     module's identifier and message) and ``console`` holds the solver's lines.
+    With ``moments``, a converged solve's row holds its exact moments.
     """
-    return solve_point_warm(params, device, threads, out_path, None)[0]
+    return solve_point_warm(params, device, threads, out_path, None, moments)[0]
 
 
 _GUESS_FIELDS = ("CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob")
@@ -58,7 +64,7 @@ def _first(pair):
     return pair[0]
 
 
-def solve_point_warm(params, device, threads, out_path, previous):
+def solve_point_warm(params, device, threads, out_path, previous, moments=True):
     """solve_point's row, and the seven arrays of its solution (None when it
     failed) for the next point of a warm-started chain; ``previous`` is what
     the point before returned, or None at the start of a chain."""
@@ -78,12 +84,22 @@ def solve_point_warm(params, device, threads, out_path, previous):
             os.makedirs(os.path.dirname(out_path), exist_ok=True)
             save_solution(solution, out_path)
     except LiquidityVfiError as e:
-        return _row(f"{e.identifier}: {e.message}", console.getvalue(), warm=warm), None
+        return _row(f"{e.identifier}: {e.message}", console.getvalue(), warm=warm, moments=moments), None
     except Exception as e:  # a row that says why, never a lost sweep
-        return _row(f"{type(e).__name__}: {e}", console.getvalue(), warm=warm), None
-    row = _row(console=console.getvalue(), file=out_path, warm=warm)
+        return _row(f"{type(e).__name__}: {e}", console.getvalue(), warm=warm, moments=moments), None
+    row = _row(file=out_path, warm=warm, moments=moments)
     row.update(converged=solution.converged, iterations=solution.iter, seconds=seconds)
     row.update({e: getattr(solution, e) for e in ERROR_FIELDS})
+    if moments and solution.converged:
+        # Moments that cannot be found stay NA; the console says why.
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", UnknownParameterWarning)
+                m = moments_to(console, params, solution, threads=threads)
+            row.update({name: getattr(m, name) for name in MOMENT_FIELDS})
+        except LiquidityVfiError as e:
+            console.write(f"{e.identifier}: {e.message}\n")
+    row["console"] = console.getvalue()
     return row, {name: getattr(solution, name) for name in _GUESS_FIELDS}
 
 
@@ -120,7 +136,7 @@ def _check_cores(client, threads_per_solve):
             )
 
 
-def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format):
+def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format, moments):
     import pandas as pd
     from distributed import as_completed
 
@@ -138,11 +154,11 @@ def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_fo
         for i in range(len(points)):
             guess = solved[i - 1] if i % chain else None
             solved.append(client.submit(solve_point_warm, params[i], device, threads_per_solve, paths[i], guess,
-                                        key=f"{keys[i]}-solution", pure=False))
+                                        moments, key=f"{keys[i]}-solution", pure=False))
         futures = [client.submit(_first, f, key=k, pure=False) for f, k in zip(solved, keys)]
     else:
         futures = client.map(solve_point, params, [device] * len(points), [threads_per_solve] * len(points), paths,
-                             key=keys, pure=False)
+                             [moments] * len(points), key=keys, pure=False)
     index = {f.key: i for i, f in enumerate(futures)}
     rows = [None] * len(points)
     for future in as_completed(futures):
@@ -156,7 +172,7 @@ def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_fo
                 e = future.exception()
             except Exception as cancelled:
                 e = cancelled
-            rows[i] = _row(f"{type(e).__name__}: {e}")
+            rows[i] = _row(f"{type(e).__name__}: {e}", moments=moments)
         future.release()
     for f in solved:
         f.release()
@@ -166,7 +182,7 @@ def _run(client, points, chain, base, device, threads_per_solve, out_dir, out_fo
 
 
 def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out_dir=None, out_format="npz",
-          device=0):
+          device=0, moments=True):
     """Solve the model at every point of a grid of parameter values, on Dask.
 
     Every solve is one task on Dask's distributed scheduler. Without a client
@@ -203,6 +219,10 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out
     out_format : {"npz", "mat"}
     device : number
         Device of every solve (0 on the CPU build).
+    moments : bool
+        Compute the exact moments of each converged solution on its worker
+        (:func:`moments`; a small share of a solve's time); False leaves
+        their columns out.
 
     Returns
     -------
@@ -211,9 +231,13 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out
         ``converged`` (final errors within errtolQ and errtolV),
         ``iterations``, ``seconds`` (the solve alone), ``warm_start``
         (started from a neighbour's solution), the seven final errors
-        ``err_*``, ``error`` (missing, NA, for a solved point, else ``"identifier: message"`` of the failed
-        solve, whose other entries are NaN), ``console`` (the solver's lines
-        of that solve) and ``file``.
+        ``err_*``, the exact moments (``share_default`` ...
+        ``liquidity_discount``, the fields of :class:`Moments`; NA for a
+        point that failed or did not converge, or whose moments could not
+        be found), ``error`` (missing, NA, for a solved point, else
+        ``"identifier: message"`` of the failed solve, whose other entries
+        are NaN), ``console`` (the solver's lines of that solve, and the
+        reason when its moments could not be found) and ``file``.
 
     Examples
     --------
@@ -230,7 +254,7 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out
     chain = len(list(grid.values())[-1]) if warm_start else 0
     if client is not None:
         _check_cores(client, threads_per_solve)
-        return _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format)
+        return _run(client, points, chain, base, device, threads_per_solve, out_dir, out_format, moments)
 
     from distributed import Client, LocalCluster
 
@@ -246,4 +270,4 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, warm_start=False, out
         dashboard_address=None,
         scheduler_kwargs={"dashboard_address": ":0"},
     ) as cluster, Client(cluster) as local:
-        return _run(local, points, chain, base, device, threads_per_solve, out_dir, out_format)
+        return _run(local, points, chain, base, device, threads_per_solve, out_dir, out_format, moments)

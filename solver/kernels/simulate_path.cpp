@@ -106,7 +106,7 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
             const double qH = choice >= 0 ? model.qH_ND[row + choice] : NAN;
             out.qH[at] = qH;
             out.qL[at] = choice >= 0 ? model.qL_ND[row + choice] : NAN;
-            out.spread_bp[at] = choice >= 0 ? annual_spread_bp(qH) : NAN;
+            out.spread_bp[at] = choice >= 0 ? annual_spread_bp(qH, DEBT_M, DEBT_Z, R) : NAN;
             out.in_default[at] = defaulted;
             out.default_event[at] = default_event;
             out.reentry_event[at] = reentry;

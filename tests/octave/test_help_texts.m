@@ -11,6 +11,8 @@ function test_help_texts()
     'inspectLegacyInputs',   'inspectLegacyInputs(p)'
     'liquidityPolicy',       'pol = liquidityPolicy(p, out)'
     'liquidityDistribution', 'dist = liquidityDistribution(p, out)'
+    'computeLiquidityMoments', 'mom = computeLiquidityMoments(p, out)'
+    'computeLiquidityMoments', 'mom = computeLiquidityMoments(p, out, sim)'
     'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
   };
   for k = 1:rows(modules)
@@ -39,10 +41,11 @@ function test_help_texts()
   pol = liquidityPolicy(p, out);
   dist = liquidityDistribution(p, out);
   sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
+  mom = computeLiquidityMoments(p, out, sim);
   warning('on', 'all');
   fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
-            'simulateLiquidityModel', fieldnames(sim)};
+            'simulateLiquidityModel', fieldnames(sim); 'computeLiquidityMoments', fieldnames(mom)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -82,6 +85,11 @@ function test_help_texts()
     'simulateLiquidityModel', @() simulateLiquidityModel(rmfield(p, 'r'), out), 1
     'simulateLiquidityModel', @() simulateLiquidityModel(p, rmfield(out, 'CVD')), 1
     'simulateLiquidityModel', @() simulateLiquidityModel(p, out, struct('paths', 0)), 1
+    'computeLiquidityMoments', @() computeLiquidityMoments(p),          1
+    'computeLiquidityMoments', @() computeLiquidityMoments(p, 1),       1
+    'computeLiquidityMoments', @() computeLiquidityMoments(rmfield(p, 'r'), out), 1
+    'computeLiquidityMoments', @() computeLiquidityMoments(p, rmfield(out, 'CVD')), 1
+    'computeLiquidityMoments', @() computeLiquidityMoments(p, out, rmfield(sim, 'qL')), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};

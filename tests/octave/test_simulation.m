@@ -240,6 +240,7 @@ function check_refusals(p, out)
   moved = p;
   moved.rho_tfp = 0.9;
   notResult = struct('CVD', out.CVD);
+  sim = simulateLiquidityModel(p, out, struct('periods', 3, 'paths', 2));
   bad = {
     @() simulateLiquidityModel(other, out),                          'simulateLiquidityModel:BadSolution'
     @() simulateLiquidityModel(moved, out),                          'simulateLiquidityModel:BadSolution'
@@ -262,6 +263,12 @@ function check_refusals(p, out)
     @() simulateLiquidityModel(p, out, struct('paths', 3, 'initial_ib', [1 2])), 'simulateLiquidityModel:BadOption'
     @() simulateLiquidityModel(p, out, struct('initial_default', 2)), 'simulateLiquidityModel:BadOption'
     @() simulateLiquidityModel(p, out, struct('device', 1)),         'simulateLiquidityModel:Simulate'
+    @() liquidityMoments(other, out),                                'computeLiquidityMoments:BadSolution'
+    @() liquidityMoments(p, out, [sim sim]),                         'computeLiquidityMoments:InputNotStruc'
+    @() liquidityMoments(p, out, rmfield(sim, 'spread_bp')),         'computeLiquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'in_default', double(sim.in_default))), 'computeLiquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'qH', complex(sim.qH))), 'computeLiquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'debt', sim.debt(:, 1))), 'computeLiquidityMoments:BadPaths'
   };
   for k = 1:rows(bad)
     evalc('expect_error(bad{k, 1}, bad{k, 2});');

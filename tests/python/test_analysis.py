@@ -1,5 +1,9 @@
-"""policy, distribution and simulate from Python against liquidityPolicy,
-liquidityDistribution and simulateLiquidityModel in Octave."""
+"""policy, distribution, simulate and moments from Python against
+liquidityPolicy, liquidityDistribution, simulateLiquidityModel and
+liquidityMoments in Octave."""
+
+import io
+import math
 
 import numpy as np
 import pytest
@@ -16,7 +20,8 @@ def same_bits(a, b):
 
 @pytest.fixture(scope="module")
 def octave_analysis(tmp_path_factory):
-    """Octave's solution of small(), its policy and its distribution, read from .mat files."""
+    """Octave's solution of small(), its policy, its distribution, its paths and their moments, read from .mat
+    files."""
     folder = tmp_path_factory.mktemp("analysis")
     run_octave(
         octave_small()
@@ -30,15 +35,21 @@ def octave_analysis(tmp_path_factory):
         save('-v7', 'sim.mat', '-struct', 'sim');
         save('-v7', 'pol.mat', '-struct', 'pol');
         save('-v7', 'dist.mat', '-struct', 'dist');
+        exact = liquidityMoments(p, out);
+        mc = liquidityMoments(p, out, simulateLiquidityModel(p, out, struct('periods', 200, 'paths', 20, 'seed', 9)));
+        exact_table = printLiquidityMoments(exact, struct('spread_mean_bp', 815, 'corr_tb_output', -0.1));
+        mc_table = printLiquidityMoments(mc);
+        save('-v7', 'moments.mat', 'exact', 'mc', 'exact_table', 'mc_table');
         """,
         cwd=folder,
     )
     return (lv.load_solution(folder / "out.mat"), scipy.io.loadmat(folder / "pol.mat"),
-            scipy.io.loadmat(folder / "dist.mat"), scipy.io.loadmat(folder / "sim.mat"))
+            scipy.io.loadmat(folder / "dist.mat"), scipy.io.loadmat(folder / "sim.mat"),
+            scipy.io.loadmat(folder / "moments.mat", squeeze_me=True, struct_as_record=False))
 
 
 def test_policy_and_distribution_equal_the_modules_to_the_bit(octave_analysis):
-    solution, pol, dist, _ = octave_analysis
+    solution, pol, dist, _, _ = octave_analysis
     ours = lv.policy(small(), solution)
     for name in lv.Policy.__dataclass_fields__:
         assert same_bits(getattr(ours, name), pol[name]), name
@@ -77,7 +88,7 @@ def test_an_unconverged_solution_is_analysed_with_a_warning():
 
 
 def test_simulated_paths_equal_the_modules_to_the_bit(octave_analysis):
-    solution, _, _, sim = octave_analysis
+    solution, _, _, sim, _ = octave_analysis
     ours = lv.simulate(small(), solution, periods=40, paths=6, burn_in=10, seed=5,
                        initial_iy=1 + np.arange(6) % 5, initial_default=np.arange(6) % 2 == 1)
     for name in lv.Paths.__dataclass_fields__:
@@ -128,3 +139,85 @@ def test_bad_options_are_refused_with_the_modules_message(octave_analysis, tmp_p
     with pytest.warns(lv.UnknownParameterWarning, match="Unknown option period is ignored") as caught:
         lv.simulate(small(), solution, period=10, periods=2, paths=1)
     assert caught[0].message.identifier == "simulateLiquidityModel:UnknownOption"
+
+
+def assert_moments_equal_to_the_bit(ours, theirs):
+    for name in lv._core.moment_names():
+        for a, b in ((getattr(ours, name), getattr(theirs, name)), (ours.se[name], getattr(theirs.se, name))):
+            assert np.float64(a).tobytes() == np.float64(b).tobytes(), f"{name}: {a!r} != {b!r}"
+    assert (ours.source, ours.periods) == (theirs.source, theirs.periods)
+
+
+def test_moments_and_their_table_equal_liquidityMoments_to_the_bit(octave_analysis):
+    solution, _, _, _, mat = octave_analysis
+    exact = lv.moments(small(), solution)
+    assert_moments_equal_to_the_bit(exact, mat["exact"])
+    assert exact.source == "stationary distribution" and exact.periods == math.inf
+    assert all(se == 0 for se in exact.se.values())
+    mc = lv.moments(small(), solution, lv.simulate(small(), solution, periods=200, paths=20, seed=9))
+    assert_moments_equal_to_the_bit(mc, mat["mc"])
+    assert mc.source == "paths" and mc.periods == 4000 and all(se > 0 for se in mc.se.values())
+
+    for moments, data, table in ((exact, {"spread_mean_bp": 815, "corr_tb_output": -0.1}, mat["exact_table"]),
+                                 (mc, None, mat["mc_table"])):
+        printed = io.StringIO()
+        lv.print_moments(moments, data, file=printed)
+        assert printed.getvalue() == table
+
+
+# (paths in Octave from sim, the same in Python from a dict d of its fields)
+BAD_PATHS = [
+    ("rmfield(sim, 'qL')", lambda d: {k: v for k, v in d.items() if k != "qL"}),
+    ("setfield(sim, 'in_default', double(sim.in_default))", lambda d: {**d, "in_default": d["in_default"] * 1.0}),
+    ("setfield(sim, 'output', single(sim.output))", lambda d: {**d, "output": d["output"].astype(np.float32)}),
+    ("setfield(sim, 'debt', sim.debt(:, 1:2))", lambda d: {**d, "debt": d["debt"][:, :2]}),
+    ("setfield(sim, 'qH', zeros(4, 3, 2))", lambda d: {**d, "qH": np.zeros((4, 3, 2))}),
+    ("3", lambda d: 3),
+]
+
+
+def test_bad_paths_are_refused_with_the_modules_message(octave_analysis, tmp_path):
+    calls = "".join(f"bad{{end + 1}} = {octave};\n" for octave, _ in BAD_PATHS)
+    printed = run_octave(
+        octave_small() + "out = runLiquidityVfi(p, 0, 0); sim = simulateLiquidityModel(p, out, struct('periods', 4, "
+        "'paths', 3)); bad = {};\n" + calls
+        + """
+        for k = 1:numel(bad)
+          try
+            liquidityMoments(p, out, bad{k});
+            error('test:fail', 'paths %d were taken', k);
+          catch err
+            fprintf('%s\\t%s\\n', err.identifier, strtrim(strrep(err.message, 'computeLiquidityMoments: ', '')));
+          end
+        end
+        """,
+        cwd=tmp_path,
+    )
+    expected = [line.split("\t") for line in printed.splitlines() if "\t" in line]
+    assert len(expected) == len(BAD_PATHS), printed
+    solution = octave_analysis[0]
+    paths = lv.simulate(small(), solution, periods=4, paths=3)
+    fields = {name: getattr(paths, name) for name in lv.Paths.__dataclass_fields__}
+    for (octave, change), (identifier, message) in zip(BAD_PATHS, expected):
+        with pytest.raises(lv.LiquidityVfiError) as raised:
+            lv.moments(small(), solution, change(fields))
+        assert (raised.value.identifier, raised.value.message) == (identifier, message), octave
+
+
+def test_moments_of_an_unconverged_solution_warn_and_a_chain_without_one_distribution_is_refused(capsys):
+    with pytest.warns(lv.NotConvergedWarning):
+        rough = lv.solve(small(maxiters=40), threads=2)
+        paths = lv.simulate(small(maxiters=40), rough, periods=5, paths=2)
+    with pytest.warns(lv.NotConvergedWarning) as caught:
+        lv.moments(small(maxiters=40), rough, paths)
+    assert caught[0].message.identifier == "computeLiquidityMoments:NotConverged"
+    assert caught[0].filename == __file__
+    # Without re-entry every debt point of default is a closed class.
+    p = small(reenterprob=0)
+    solution = lv.solve(p, threads=2)
+    assert solution.converged
+    capsys.readouterr()
+    with pytest.raises(lv.LiquidityVfiError) as raised:
+        lv.moments(p, solution)
+    assert raised.value.identifier == "computeLiquidityMoments:NotUnique"
+    assert "closed classes of states" in capsys.readouterr().out

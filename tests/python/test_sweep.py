@@ -1,5 +1,6 @@
 """Sweeps on a local Dask cluster of two single-threaded workers: the same
-solutions as one by one, failed solves as rows, a killed worker survived."""
+solutions and moments as one by one, failed solves as rows, a killed worker
+survived."""
 
 import math
 import os
@@ -13,7 +14,7 @@ import pytest
 from distributed import Client, LocalCluster
 
 import liquidity_vfi as lv
-from liquidity_vfi._sweep import ERROR_FIELDS, available_cores, solve_point
+from liquidity_vfi._sweep import ERROR_FIELDS, MOMENT_FIELDS, available_cores, solve_point
 from conftest import assert_same_bits, small
 
 
@@ -33,6 +34,8 @@ def assert_rows_are_the_solves_one_by_one(table, base):
         assert row.converged and row.iterations == expected.iter and row.seconds > 0
         assert [row[e] for e in ERROR_FIELDS] == [getattr(expected, e) for e in ERROR_FIELDS]
         assert_same_bits(lv.load_solution(row.file), expected)
+        moments = lv.moments(params, lv.load_solution(row.file))
+        assert [row[m] for m in MOMENT_FIELDS] == [getattr(moments, m) for m in MOMENT_FIELDS]
 
 
 def test_a_sweep_equals_the_solves_one_by_one_and_a_failed_solve_is_a_row(client, tmp_path):
@@ -40,7 +43,7 @@ def test_a_sweep_equals_the_solves_one_by_one_and_a_failed_solve_is_a_row(client
     table = lv.sweep(base, {"beta": [0.95, 1.0, 0.954], "prob_liqshock": [0.05, 0.1]}, client=client,
                      out_dir=tmp_path)
     assert list(table.columns) == ["beta", "prob_liqshock", "converged", "iterations", "seconds", "warm_start",
-                                   *ERROR_FIELDS, "error", "console", "file"]
+                                   *ERROR_FIELDS, *MOMENT_FIELDS, "error", "console", "file"]
     assert not table.warm_start.any()
     assert table[["beta", "prob_liqshock"]].values.tolist() == [
         [0.95, 0.05], [0.95, 0.1], [1.0, 0.05], [1.0, 0.1], [0.954, 0.05], [0.954, 0.1]]
@@ -49,6 +52,7 @@ def test_a_sweep_equals_the_solves_one_by_one_and_a_failed_solve_is_a_row(client
         assert row.error == "runLiquidityVfi:SolveModel: Error in SolveModel."
         assert row.console == "warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s)."
         assert not row.converged and math.isnan(row.iterations) and pd.isna(row.file)
+        assert row[list(MOMENT_FIELDS)].isna().all()
     assert_rows_are_the_solves_one_by_one(table[table.beta != 1.0], base)
     assert sorted(os.listdir(tmp_path)) == [f"point_{i:04d}.npz" for i in (0, 1, 4, 5)]
 
@@ -95,6 +99,18 @@ def test_threads_per_solve_times_worker_threads_stays_within_the_cores(client):
         lv.sweep(small(), {"beta": [0.95]}, client=client, threads_per_solve=available_cores())
     with pytest.raises(ValueError, match="more than the"):
         lv.sweep(small(), {"beta": [0.95]}, threads_per_solve=available_cores() + 1)
+
+
+def test_moments_are_na_where_the_point_did_not_converge_or_they_cannot_be_found():
+    row = solve_point(small(maxiters=5), 0, 1, None)
+    assert not row["converged"] and all(math.isnan(row[m]) for m in MOMENT_FIELDS)
+    # Without re-entry the chain has no unique distribution: NA, and the reason.
+    row = solve_point(small(reenterprob=0), 0, 1, None)
+    assert row["converged"] and all(math.isnan(row[m]) for m in MOMENT_FIELDS)
+    assert row["console"].endswith("computeLiquidityMoments:NotUnique: The chain of the solved model has no unique "
+                                   "stationary distribution.\n")
+    row = solve_point(small(), 0, 1, None, moments=False)
+    assert row["converged"] and not set(MOMENT_FIELDS) & set(row)
 
 
 @pytest.mark.parametrize("grid, threads", [({}, 1), ({"beta": 0.95}, 1), ({"beta": []}, 1), ({"beta": [0.95]}, 0)])

@@ -1,0 +1,327 @@
+// Both kinds of moments are formed from the same expectations: the
+// probabilities of a period in default and of a default, and over
+// good-standing periods the means of the variables and of their squares and
+// products. Sums run in a fixed order on one thread, so the moments do not
+// depend on the thread count.
+#include "analysis/moments.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "platform/console.h"
+#include "solver/kernels/reported_quantities.h"
+
+const std::array<const char*, kMoments> kMomentNames = {
+    "share_default",  "defaults_per_year", "default_spell_years", "mean_debt_output",   "spread_mean_bp",
+    "spread_std_bp",  "consumption_vol_rel", "corr_spread_output", "corr_tb_output",    "liquidity_discount"};
+
+const std::array<const char*, kPathsFields> kPathsFieldNames = {
+    "in_default", "default_event", "output", "debt", "consumption", "qH", "qL", "spread_bp"};
+
+namespace {
+
+// The means over good-standing periods: debt over annual output, the
+// spread s, s^2, s log y, log y, (log y)^2, log c, (log c)^2, the trade
+// balance over output tb, tb^2, tb log y, and the liquidity discount.
+enum Mean { kDebtOutput, kSp, kSp2, kSpLy, kLy, kLy2, kLc, kLc2, kTb, kTb2, kTbLy, kDisc, kMeans };
+
+struct Expectations {
+    double p_in_default = 0;  // a period is spent in default
+    double p_default = 0;     // a period is one of default
+    std::array<double, kMeans> mean{};
+};
+
+// A variance that rounding made negative is 0; NaN stays NaN.
+double nonnegative(double x) { return x < 0.0 ? 0.0 : x; }
+
+std::array<double, kMoments> moments_of(const Expectations& e)
+{
+    const std::array<double, kMeans>& m = e.mean;
+    const double sd_spread = std::sqrt(nonnegative(m[kSp2] - m[kSp] * m[kSp]));
+    const double sd_ly = std::sqrt(nonnegative(m[kLy2] - m[kLy] * m[kLy]));
+    const double sd_lc = std::sqrt(nonnegative(m[kLc2] - m[kLc] * m[kLc]));
+    const double sd_tb = std::sqrt(nonnegative(m[kTb2] - m[kTb] * m[kTb]));
+    // Four periods a year, as in the quarterly calibrations.
+    return {e.p_in_default,
+            4.0 * e.p_default,
+            e.p_in_default / e.p_default / 4.0,
+            m[kDebtOutput],
+            m[kSp],
+            sd_spread,
+            sd_lc / sd_ly,
+            (m[kSpLy] - m[kSp] * m[kLy]) / (sd_spread * sd_ly),
+            (m[kTbLy] - m[kTb] * m[kLy]) / (sd_tb * sd_ly),
+            m[kDisc]};
+}
+
+// The n-point Gauss-Legendre rule on [-1, 1]: Newton's method on the
+// Legendre polynomial from the usual cosine guesses, the nodes mirrored so
+// that the rule is exactly symmetric.
+template <int N>
+struct GaussLegendre {
+    std::array<double, N> x{}, w{};
+    GaussLegendre()
+    {
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i < (N + 1) / 2; ++i) {
+            double z = std::cos(pi * (i + 0.75) / (N + 0.5));
+            double slope = 0.0;
+            for (int step = 0; step < 100; ++step) {
+                double p = z, previous = 1.0;
+                for (int k = 2; k <= N; ++k) {
+                    const double next = ((2.0 * k - 1.0) * z * p - (k - 1.0) * previous) / k;
+                    previous = p;
+                    p = next;
+                }
+                slope = N * (z * p - previous) / (z * z - 1.0);
+                const double dz = p / slope;
+                z -= dz;
+                if (std::fabs(dz) <= 1e-15) break;
+            }
+            if (2 * i + 1 == N) z = 0.0;
+            x[static_cast<size_t>(N - 1 - i)] = z;
+            x[static_cast<size_t>(i)] = -z;
+            w[static_cast<size_t>(i)] = w[static_cast<size_t>(N - 1 - i)] = 2.0 / ((1.0 - z * z) * slope * slope);
+        }
+    }
+};
+
+// E[f(c)] for c = cash + m, m on [lo, hi] under the normal density of the
+// m shock (its truncation to the interval is the renormalisation): log c,
+// (log c)^2, c and c^2.
+struct ConsumptionMeans {
+    double lc = 0, lc2 = 0, c = 0, c2 = 0;
+};
+
+ConsumptionMeans consumption_means(const GaussLegendre<21>& rule, double lo, double hi, double cash, double mean,
+                                   double sd)
+{
+    constexpr size_t kNodes = 21;
+    const double mid = (lo + hi) / 2.0;
+    const double half = (hi - lo) / 2.0;
+    std::array<double, kNodes> m, dens;
+    double total = 0.0;
+    for (size_t j = 0; j < kNodes; ++j) {
+        m[j] = mid + half * rule.x[j];
+        const double z = (m[j] - mean) / sd;
+        dens[j] = std::exp(-0.5 * (z * z)) * (half * rule.w[j]);
+        total += dens[j];
+    }
+    ConsumptionMeans e;
+    for (size_t j = 0; j < kNodes; ++j) {
+        const double d = dens[j] / total;
+        const double c = cash + m[j];
+        const double lc = std::log(c);
+        e.lc += d * lc;
+        e.lc2 += d * (lc * lc);
+        e.c += d * c;
+        e.c2 += d * (c * c);
+    }
+    return e;
+}
+
+// Sums over one path, or over several: its periods, those in default, its
+// defaults and good-standing periods, and over the good-standing periods the
+// variables whose means Expectations holds.
+struct Sums {
+    double periods = 0, in_default = 0, defaults = 0, good = 0;
+    std::array<double, kMeans> v{};
+
+    void add(const Sums& o, double sign)
+    {
+        periods += sign * o.periods;
+        in_default += sign * o.in_default;
+        defaults += sign * o.defaults;
+        good += sign * o.good;
+        for (size_t k = 0; k < kMeans; ++k) v[k] += sign * o.v[k];
+    }
+    Expectations pooled() const
+    {
+        Expectations e;
+        e.p_in_default = in_default / periods;
+        e.p_default = defaults / periods;
+        for (size_t k = 0; k < kMeans; ++k) e.mean[k] = v[k] / good;
+        return e;
+    }
+};
+
+Sums path_sums(const PathsView& p, size_t path)
+{
+    Sums s;
+    s.periods = static_cast<double>(p.periods);
+    const size_t begin = path * p.periods;
+    for (size_t at = begin; at < begin + p.periods; ++at) {
+        if (p.default_event[at]) s.defaults += 1.0;
+        if (p.in_default[at]) {
+            s.in_default += 1.0;
+            continue;
+        }
+        s.good += 1.0;
+        const double y = p.output[at];
+        const double c = p.consumption[at];
+        const double sp = p.spread_bp[at];
+        const double ly = std::log(y);
+        const double lc = std::log(c);
+        const double tb = (y - c) / y;
+        std::array<double, kMeans>& v = s.v;
+        v[kDebtOutput] += p.debt[at] / (4.0 * y);
+        v[kSp] += sp;
+        v[kSp2] += sp * sp;
+        v[kSpLy] += sp * ly;
+        v[kLy] += ly;
+        v[kLy2] += ly * ly;
+        v[kLc] += lc;
+        v[kLc2] += lc * lc;
+        v[kTb] += tb;
+        v[kTb2] += tb * tb;
+        v[kTbLy] += tb * ly;
+        v[kDisc] += 1.0 - p.qL[at] / p.qH[at];
+    }
+    return s;
+}
+
+int path_moments(const PathsView& p, Moments& out)
+{
+    std::vector<Sums> per_path(p.paths);
+    Sums total;
+    for (size_t q = 0; q < p.paths; ++q) {
+        per_path[q] = path_sums(p, q);
+        total.add(per_path[q], 1.0);
+    }
+    out.value = moments_of(total.pooled());
+    out.from_paths = true;
+    out.periods = static_cast<double>(p.periods) * static_cast<double>(p.paths);
+
+    // Jackknife: the moments without path q come from the totals less that
+    // path's sums. The mean of the estimates first, then their spread.
+    const double P = static_cast<double>(p.paths);
+    auto leave_out = [&](size_t q) {
+        Sums kept = total;
+        kept.add(per_path[q], -1.0);
+        return moments_of(kept.pooled());
+    };
+    std::array<double, kMoments> mean{}, squares{};
+    for (size_t q = 0; q < p.paths; ++q) {
+        const std::array<double, kMoments> e = leave_out(q);
+        for (size_t k = 0; k < kMoments; ++k) mean[k] += e[k];
+    }
+    for (size_t k = 0; k < kMoments; ++k) mean[k] /= P;
+    for (size_t q = 0; q < p.paths; ++q) {
+        const std::array<double, kMoments> e = leave_out(q);
+        for (size_t k = 0; k < kMoments; ++k) squares[k] += (e[k] - mean[k]) * (e[k] - mean[k]);
+    }
+    for (size_t k = 0; k < kMoments; ++k) out.se[k] = std::sqrt((P - 1.0) / P * squares[k]);
+    return 0;
+}
+
+}  // namespace
+
+void ExactMoments(const Parms& parms, const SolutionView& solution, const Partition& part,
+                  const StationaryDistribution& dist, Moments& out)
+{
+    const size_t n = dist.good.size();
+    const size_t nb = static_cast<size_t>(parms.gridsize_b);
+    const size_t nmpr = static_cast<size_t>(parms.gridsize_mpr);
+    Expectations e;
+    double in_default = 0.0;
+    for (size_t s = 0; s < n; ++s) {
+        e.p_default += dist.good[s] * part.def_prob[s];
+        in_default += dist.in_default[s];
+    }
+    // A period of default is spent in default too.
+    e.p_in_default = in_default + e.p_default;
+
+    // Over the repaid intervals of positive probability, in the order of the
+    // states and top down within a state.
+    const GaussLegendre<21> rule;
+    double weight = 0.0;
+    std::array<double, kMeans> sum{};
+    for (size_t s = 0; s < n; ++s) {
+        const size_t ib = s % nb;
+        const size_t row = s - ib;
+        const double y = parms.grid_y_nd[s / (nb * nmpr)];
+        const double ly = std::log(y);
+        const double debt = parms.grid_b[ib];
+        for (int64_t i = part.offsets[s]; i < part.offsets[s + 1]; ++i) {
+            const RepaidInterval& r = part.intervals[static_cast<size_t>(i)];
+            const double w = r.mass / parms.msd_mmass * dist.good[s];
+            if (!(w > 0.0)) continue;
+            const size_t at = row + static_cast<size_t>(r.choice);
+            const ConsumptionMeans c = consumption_means(rule, r.lo, r.hi, r.cash, parms.msd_mmean, parms.msd_mstd);
+            const double sp = annual_spread_bp(solution.qH_ND[at], parms.debt_m, parms.debt_z, parms.r);
+            const double tb = 1.0 - c.c / y;
+            weight += w;
+            sum[kDebtOutput] += w * (debt / (4.0 * y));
+            sum[kSp] += w * sp;
+            sum[kSp2] += w * (sp * sp);
+            sum[kSpLy] += w * (sp * ly);
+            sum[kLy] += w * ly;
+            sum[kLy2] += w * (ly * ly);
+            sum[kLc] += w * c.lc;
+            sum[kLc2] += w * c.lc2;
+            sum[kTb] += w * tb;
+            sum[kTb2] += w * (1.0 - 2.0 * c.c / y + c.c2 / (y * y));
+            sum[kTbLy] += w * (tb * ly);
+            sum[kDisc] += w * (1.0 - solution.qL_ND[at] / solution.qH_ND[at]);
+        }
+    }
+    for (size_t k = 0; k < kMeans; ++k) e.mean[k] = sum[k] / weight;
+    out.value = moments_of(e);
+    out.se.fill(0.0);
+    out.from_paths = false;
+    out.periods = INFINITY;
+}
+
+int PathMoments(const PathsView& paths, Moments& moments)
+{
+    try {
+        return path_moments(paths, moments);
+    } catch (const std::bad_alloc&) {
+        console::print("Error: unable to allocate host memory for the sums of %zu paths.\n", paths.paths);
+        return 1;
+    }
+}
+
+int ReadPaths(const std::array<PathsField, kPathsFields>& fields, PathsView& view, std::string& message)
+{
+    char text[256];
+    auto refuse = [&](const char* format, const char* name) {
+        std::snprintf(text, sizeof text, format, name);
+        message = text;
+        return 1;
+    };
+    const PathsField& first = fields[0];
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const PathsField& f = fields[k];
+        const char* name = kPathsFieldNames[k];
+        const bool flags = k < 2;
+        if (f.kind == PathsField::Kind::Absent)
+            return refuse("The paths have no field %s: pass the result of simulateLiquidityModel.\n", name);
+        if (flags && f.kind != PathsField::Kind::Flags)
+            return refuse("Field %s of the paths must be a logical array, as simulateLiquidityModel returns it.\n",
+                          name);
+        if (!flags && f.kind != PathsField::Kind::Reals)
+            return refuse("Field %s of the paths must be a real double array, as simulateLiquidityModel returns it.\n",
+                          name);
+        if (f.dims != 2) return refuse("Field %s of the paths must be a matrix of periods x paths.\n", name);
+        if (f.rows != first.rows || f.cols != first.cols) {
+            std::snprintf(text, sizeof text, "Field %s of the paths is %zu x %zu, but in_default is %zu x %zu.\n",
+                          name, f.rows, f.cols, first.rows, first.cols);
+            message = text;
+            return 1;
+        }
+    }
+    if (first.rows == 0 || first.cols == 0) {
+        message = "The paths hold no period.\n";
+        return 1;
+    }
+    view.periods = first.rows;
+    view.paths = first.cols;
+    view.in_default = static_cast<const uint8_t*>(fields[0].data);
+    view.default_event = static_cast<const uint8_t*>(fields[1].data);
+    const double** reals[] = {&view.output, &view.debt, &view.consumption, &view.qH, &view.qL, &view.spread_bp};
+    for (size_t k = 2; k < fields.size(); ++k) *reals[k - 2] = static_cast<const double*>(fields[k].data);
+    return 0;
+}
