@@ -14,6 +14,7 @@
 namespace {
 
 using borrower_test::BorrowerKernelTest;
+using borrower_test::plain_bisection;
 using borrower_test::set_exponent;
 
 using MRootFun = BorrowerKernelTest;
@@ -109,23 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // f(lo) = +0, f(0) = +0: same sign, lo moves.
                       SignedZeroCase{"equal_zeros_move_lo", 0.0, 0.0, 1e-200 * 0.5}),
     [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
-
-// The plain sign-bit bisection, evaluating f at every midpoint.
-double plain_bisection(double lo, double hi, double a, double b, double k)
-{
-    const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
-    int n = 0;
-    do {
-        const double mid = (lo + hi) * 0.5;
-        if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
-        ++n;
-    } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
-    return (lo + hi) * 0.5;
-}
 
 // bisect_zero may skip evaluations whose sign it can prove, but its result
 // must be that of the plain bisection to the last bit: for zeros anywhere in
