@@ -311,12 +311,20 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         bound_lo.set(m_lo + c, p_lo);
 
         // Switch search: the challenger with more cash that overtakes k at the
-        // highest shock; on equal switch points the one with less cash.
+        // highest shock; on equal switch points the one with less cash. A
+        // challenger whose bisection provably ends at or below the lower end
+        // q_sw of the best one's last bracket, while the best one's switch
+        // point lies above q_sw, cannot be taken and is not bisected. The
+        // first qualifying challenger (the least new debt) is nearly always
+        // the one taken, so the scan's order is the good one.
         double m_sw = m_lo;
         double c_sw = c;
         double v_sw = v;
         int k_sw = k;
         bool found = false;
+        double q_sw = m_lo;
+        double pa_q = NAN;  // pow(q_sw + c, ONE_MINUS_RRA), once it is needed
+        bool pa_q_known = false;
         scan_choices(
             nb,
             [&](int j) {
@@ -328,14 +336,24 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
                 const double cj = row.cash(j);
                 const double vj = row.continuation(j);
                 if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
-                if (!(choice_value(m_lo, cj, vj) > w_lo)) return;
-                const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
-                if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
-                    m_sw = m_star;
+                const double pj_lo = ::pow(m_lo + cj, ONE_MINUS_RRA);
+                if (!(value_from_power(pj_lo, vj) > w_lo)) return;
+                const double kj = (v - vj) / U_SCALING;
+                if (m_sw > q_sw && q_sw > m_lo) {
+                    if (!pa_q_known) pa_q = ::pow(q_sw + c, ONE_MINUS_RRA);
+                    pa_q_known = true;
+                    const double pb_q = ::pow(q_sw + cj, ONE_MINUS_RRA);
+                    if (bisection_ends_by(q_sw, m_lo, m_hi, c, cj, kj, p_lo, pj_lo, pa_q, pb_q)) return;
+                }
+                const BisectionEnd end = bisect_zero_from(m_lo, m_hi, c, cj, kj, p_lo, pj_lo);
+                if (end.root > m_sw || (end.root == m_sw && cj < c_sw)) {
+                    m_sw = end.root;
                     c_sw = cj;
                     v_sw = vj;
                     k_sw = j;
                     found = true;
+                    if (end.last_lo != q_sw) pa_q_known = false;
+                    q_sw = end.last_lo;
                 }
             });
 

@@ -60,8 +60,10 @@ struct SignCertificates {
 // by two evaluations a little to either side, so that bisect_zero only has to
 // evaluate f at midpoints that fall between them. Returns false when the
 // conditions for certificates do not hold.
-LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
-                              const RootTerms& at_lo)
+// The conditions of the certificates on [lo, hi] and the bound `err` on the
+// error of the computed f there; false when they do not hold.
+LIQ_DEVICE bool certificate_error(double lo, double hi, double a, double b, double k, const RootTerms& at_lo,
+                                  double& err)
 {
     const double e = ONE_MINUS_RRA;
     if (!(e < 0.0) || a == b || !(lo <= hi) || !(lo + a > 0.0) || !(lo + b > 0.0)) return false;
@@ -70,9 +72,16 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
     }
     // With e < 0 both powers fall as m rises, so their values at lo bound them
     // on the bracket.
+    err = 16.0 * (4.0 - e) * DBL_EPSILON * (at_lo.pa + at_lo.pb + ::fabs(k));
+    return std::isfinite(err);
+}
+
+LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
+                              const RootTerms& at_lo)
+{
+    const double e = ONE_MINUS_RRA;
+    if (!certificate_error(lo, hi, a, b, k, at_lo, cert.err)) return false;
     cert.decreasing = a < b;
-    cert.err = 16.0 * (4.0 - e) * DBL_EPSILON * (at_lo.pa + at_lo.pb + ::fabs(k));
-    if (!std::isfinite(cert.err)) return false;
     cert.add(lo, at_lo.f);
 
     double m = lo;
@@ -105,9 +114,17 @@ LIQ_DEVICE double m_root_fun(double m, double a, double b, double k) { return ro
 LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k)
 {
     if (MAXITERS_BISECT < 1) return (lo + hi) * 0.5;
+    const RootTerms at_lo = root_terms(lo, a, b, k);
+    return bisect_zero_from(lo, hi, a, b, k, at_lo.pa, at_lo.pb).root;
+}
+
+LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double b, double k, double pa_lo,
+                                         double pb_lo)
+{
+    if (MAXITERS_BISECT < 1) return BisectionEnd{(lo + hi) * 0.5, lo};
     // lo only ever moves onto points of the same sign, so f(lo) is needed once.
     // The sign is the sign bit: -0 counts as negative.
-    const RootTerms at_lo = root_terms(lo, a, b, k);
+    const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
     const bool lo_negative = std::signbit(at_lo.f);
     // A long bisection is cheaper when most of its signs are known in
     // advance; the halvings and their result stay exactly the same.
@@ -127,5 +144,36 @@ LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k
         ++n;
         // A NaN width keeps the loop going, up to the iteration cap.
     } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
-    return (lo + hi) * 0.5;
+    return BisectionEnd{(lo + hi) * 0.5, lo};
+}
+
+// Why a bisection g of f on [lo, hi] ends at or below q when q > lo is the
+// lower end of the last bracket of a bisection w on the same [lo, hi]
+// (another function, the same halvings): both start from the same bracket,
+// so they halve at the same midpoints, step by step, until the first step at
+// which one moves lo and the other hi; until then their brackets, counts and
+// stop tests are the same. Every midpoint at which w moved hi is at least
+// its last upper end, so at least q; every midpoint at which it moved lo is
+// at most q, and q itself is the last of these (lo only moves onto
+// midpoints, and q > lo). If g moves hi at every midpoint m >= q, it follows
+// w at each of w's hi moves, and departs from it at one of w's lo moves, at
+// the latest at q: there g moves hi to a midpoint mid <= q, so its last
+// bracket lies below mid and its result, the rounded midpoint of that
+// bracket, is at most mid <= q. (Midpoints stay inside their brackets, as
+// rounding is monotone and lo + hi is finite.)
+//
+// g moves hi at m when the sign bit of the computed f(m) differs from that at
+// lo. With f(lo) not negative and a < b, f is decreasing; by the bound of the
+// certificates, a computed f(q) below -2 err makes the exact f below -err on
+// [q, hi] and every computed f(m) there negative.
+LIQ_DEVICE bool bisection_ends_by(double q, double lo, double hi, double a, double b, double k, double pa_lo,
+                                  double pb_lo, double pa_q, double pb_q)
+{
+    const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
+    double err;
+    if (MAXITERS_BISECT < 1 || !(q > lo) || !(q <= hi) || !(a < b) || std::signbit(at_lo.f) ||
+        !std::isfinite(lo + hi) || !certificate_error(lo, hi, a, b, k, at_lo, err)) {
+        return false;
+    }
+    return pa_q - pb_q + k < -2.0 * err;
 }

@@ -135,8 +135,8 @@ inline Outcome solve(const DebtRow& row, int ib, double VD)
 }
 
 // The plain sign-bit bisection, evaluating f at every midpoint (with
-// MAXITERS_BISECT >= 1).
-inline double plain_bisection(double lo, double hi, double a, double b, double k)
+// MAXITERS_BISECT >= 1); the lower end of its last bracket into *last_lo.
+inline double plain_bisection(double lo, double hi, double a, double b, double k, double* last_lo = nullptr)
 {
     const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
     int n = 0;
@@ -149,6 +149,7 @@ inline double plain_bisection(double lo, double hi, double a, double b, double k
         }
         ++n;
     } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
+    if (last_lo) *last_lo = lo;
     return (lo + hi) * 0.5;
 }
 
