@@ -2,11 +2,13 @@
 // choices and the sign-bit bisection that locates its zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "borrower_kernel_fixture.h"
 #include "solver/kernels/threshold_root.h"
@@ -111,9 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SignedZeroCase{"equal_zeros_move_lo", 0.0, 0.0, 1e-200 * 0.5}),
     [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
 
+// The midpoints at which the plain bisection evaluates f.
+std::vector<double> midpoints(double lo, double hi, double a, double b, double k)
+{
+    std::vector<double> mids;
+    const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
+    do {
+        const double mid = (lo + hi) * 0.5;
+        mids.push_back(mid);
+        if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    } while (!(hi - lo <= ERRTOL_BISECT) && static_cast<int>(mids.size()) < MAXITERS_BISECT);
+    return mids;
+}
+
 // bisect_zero may skip evaluations whose sign it can prove, but its result
 // must be that of the plain bisection to the last bit: for zeros anywhere in
-// or near the bracket, at its ends, for brackets of zero width, flat
+// or near the bracket, at its ends, on one of the midpoints it evaluates
+// (where rounding decides the sign), for brackets of zero width, flat
 // functions (a close to b) and bisections run down to adjacent doubles. So
 // must bisect_zero_from, which also reports the lower end of its last
 // bracket.
@@ -136,6 +156,11 @@ TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
         if (i % 13 == 0) zero = lo;
         if (i % 17 == 0) zero = hi;
         double k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        if (i % 8 == 3) {
+            const std::vector<double> mids = midpoints(lo, hi, a, b, k);
+            zero = mids[mids.size() - 1 - static_cast<size_t>(unit(gen) * 0.999 * std::min<size_t>(mids.size(), 12))];
+            k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        }
         if (i % 19 == 0) k = std::nextafter(k, 1.0);
         double want_lo;
         const double want = plain_bisection(lo, hi, a, b, k, &want_lo);
