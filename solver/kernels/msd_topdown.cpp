@@ -235,12 +235,14 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         if (k == k_before) break;
     }
     // All others, skipping the choices that the bound at the best so far
-    // rules out.
+    // rules out. (The filters leave the held choice to the visit, which
+    // passes over it: testing the index would cost more in the vector
+    // units than the one visit.)
     scan_choices(
         nb,
         [&](int j) {
             const double c_j = row.cash(j);
-            return (j != k) & (MSD_MUB + c_j >= C_LB) & !row.barred(j) &
+            return (MSD_MUB + c_j >= C_LB) & !row.barred(j) &
                    !bound.quick_below(MSD_MUB + c_j, row.continuation(j), best);
         },
         [&](int j) {
@@ -329,8 +331,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             nb,
             [&](int j) {
                 const double cj = row.cash(j);
-                return (j != k) & !row.barred(j) & (cj > c) &
-                       !bound_lo.quick_below(m_lo + cj, row.continuation(j), w_lo);
+                return !row.barred(j) & (cj > c) & !bound_lo.quick_below(m_lo + cj, row.continuation(j), w_lo);
             },
             [&](int j) {
                 const double cj = row.cash(j);
@@ -390,14 +391,15 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             add_repaid(m_lo, phi_lo);
 
             // k is infeasible below m_lo: the best choice that beats it there.
-            const int k_floor = k;
+            // k itself, if visited, ties with best = w_lo at the same cash and
+            // is not taken.
             bool taken = false;
             best = w_lo;
             scan_choices(
                 nb,
                 [&](int j) {
                     const double cj = row.cash(j);
-                    return (j != k_floor) & !row.barred(j) & (m_lo + cj > C_LB) &
+                    return !row.barred(j) & (m_lo + cj > C_LB) &
                            !bound_lo.quick_below(m_lo + cj, row.continuation(j), best);
                 },
                 [&](int j) {
