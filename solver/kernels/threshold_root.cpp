@@ -80,15 +80,16 @@ LIQ_DEVICE bool certificate_error(double lo, double hi, double a, double b, doub
     return std::isfinite(err);
 }
 
-// The zero of f near m, estimated from the powers t at m: the zero of the
-// Taylor polynomial of f at m of degree four (f^(n)(m) / n! is
-// binom(e, n) (pa / (m + a)^n - pb / (m + b)^n)), by Newton steps from m,
-// kept inside [lo, hi]. Only an estimate: nothing rests on its accuracy.
-LIQ_DEVICE double estimate_zero(double m, double a, double b, const RootTerms& t, double lo, double hi)
+// The zero of f near lo, estimated from the powers t there: the zero of the
+// Taylor polynomial of f at lo of degree four (f^(n)(lo) / n! is
+// binom(e, n) (pa / (lo + a)^n - pb / (lo + b)^n)), by Newton steps, kept
+// inside [lo, hi]. Only an estimate: nothing rests on its accuracy.
+LIQ_DEVICE double estimate_zero(double lo, double hi, double a, double b, const RootTerms& t)
 {
     const double e = ONE_MINUS_RRA;
-    const double ia = 1.0 / (m + a);
-    const double ib = 1.0 / (m + b);
+    const double ia = 1.0 / (lo + a);
+    const double ib = 1.0 / (lo + b);
+    const double inverse[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
     double coef[5];
     coef[0] = t.f;
     double ta = t.pa;
@@ -97,38 +98,34 @@ LIQ_DEVICE double estimate_zero(double m, double a, double b, const RootTerms& t
     for (int n = 1; n <= 4; ++n) {
         ta *= ia;
         tb *= ib;
-        binom *= (e - (n - 1)) / n;
+        binom *= (e - (n - 1)) * inverse[n];
         coef[n] = binom * (ta - tb);
     }
     double d = 0.0;
-    for (int step = 0; step < 5; ++step) {
+    for (int step = 0; step < 6; ++step) {
         const double value = coef[0] + d * (coef[1] + d * (coef[2] + d * (coef[3] + d * coef[4])));
         const double slope = coef[1] + d * (2.0 * coef[2] + d * (3.0 * coef[3] + d * 4.0 * coef[4]));
         const double next = d - value / slope;
         if (!std::isfinite(next)) break;
+        const bool settled = ::fabs(next - d) <= 0x1p-30 * ::fabs(next);
         d = next;
+        if (settled) break;
     }
-    const double z = m + d;
+    const double z = lo + d;
     return z < lo ? lo : (z > hi ? hi : z);
 }
 
 // Certificates at two points z - w and z + w around the estimate z of the
-// zero, without evaluating f there: with the value and slope of f at m,
-// |f(p) - f(m) - f'(m) (p - m)| <= M2 (p - m)^2 / 2 for the exact f, where
-// M2 bounds |f''| on [lo, inf). The computed f(m) and slope differ from the
-// exact ones by at most err and slope_err (the same safety factor as err);
-// the bounds carry a margin for their own rounding. The points are kept
-// inside [lo, hi]. True when both are certified and lie within 2^-20 of the
-// bracket's width of z, so that few midpoints remain to be evaluated.
-LIQ_DEVICE bool certify_around(SignCertificates& cert, double z, double m, const RootTerms& t, double a, double b,
-                               double M2, double lo, double hi)
+// zero, without evaluating f there: with the value t.f and the slope of f
+// at m, |f(p) - f(m) - f'(m) (p - m)| <= M2 (p - m)^2 / 2 for the exact f,
+// where M2 bounds |f''| on [lo, inf). The computed f(m) and slope differ
+// from the exact ones by at most err and slope_err; the bounds carry a
+// margin for their own rounding. The points are kept inside [lo, hi]. True
+// when both are certified and lie within 2^-20 of the bracket's width of z,
+// so that few midpoints remain to be evaluated.
+LIQ_DEVICE bool certify_around(SignCertificates& cert, double z, double m, const RootTerms& t, double slope,
+                               double slope_err, double M2, double lo, double hi)
 {
-    const double e = ONE_MINUS_RRA;
-    const double ta = t.pa / (m + a);
-    const double tb = t.pb / (m + b);
-    const double slope = e * (ta - tb);
-    const double slope_err = 16.0 * (4.0 - e) * -e * DBL_EPSILON * (ta + tb);
-    if (!std::isfinite(slope) || !(::fabs(slope) > 2.0 * slope_err)) return false;
     const double dz = ::fabs(z - m);
     const double w =
         2.0 * (2.0 * cert.err + slope_err * dz + M2 * dz * dz) / ::fabs(slope) + 4.0 * DBL_EPSILON * ::fabs(z);
@@ -149,10 +146,11 @@ LIQ_DEVICE bool certify_around(SignCertificates& cert, double z, double m, const
 
 // Locates the zero of the monotone f and certifies the signs of f on either
 // side of it, so that bisect_zero only has to evaluate f at midpoints that
-// fall between the certified points: an estimate of the zero from the powers
-// at lo, then, up to four times, f at the estimate and certificates around
-// a better estimate from there by the Taylor bound. Usually one evaluation
-// suffices. Returns false when the conditions for certificates do not hold.
+// fall between the certified points: f at an estimate of the zero from the
+// powers at lo, then, up to four times, certificates around the Newton step
+// from there by the Taylor bound, or else f at that step. Usually one
+// evaluation suffices. Returns false when the conditions for certificates
+// do not hold.
 LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
                               const RootTerms& at_lo)
 {
@@ -168,14 +166,21 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
     if (!std::isfinite(M2)) return true;
 
     double m = lo;
-    RootTerms t = at_lo;
-    for (int step = 0; step < 4; ++step) {
-        const double z = estimate_zero(m, a, b, t, lo, hi);
-        if (certify_around(cert, z, m, t, a, b, M2, lo, hi) || z == m) return true;
+    double z = estimate_zero(lo, hi, a, b, at_lo);
+    for (int step = 0; step < 4 && z != m; ++step) {
         m = z;
-        t = root_terms(m, a, b, k);
+        const RootTerms t = root_terms(m, a, b, k);
         cert.add(m, t.f);
-        if (!std::isfinite(t.f)) return true;
+        // The slope at m and a bound on its error (the same safety factor as
+        // err).
+        const double ta = t.pa / (m + a);
+        const double tb = t.pb / (m + b);
+        const double slope = e * (ta - tb);
+        const double slope_err = 16.0 * (4.0 - e) * -e * DBL_EPSILON * (ta + tb);
+        if (!std::isfinite(t.f) || !std::isfinite(slope) || !(::fabs(slope) > 2.0 * slope_err)) return true;
+        z = m - t.f / slope;
+        z = z < lo ? lo : (z > hi ? hi : z);
+        if (certify_around(cert, z, m, t, slope, slope_err, M2, lo, hi)) return true;
     }
     return true;
 }
@@ -205,16 +210,23 @@ LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double 
     const double tol = ERRTOL_BISECT;
     const int max_iters = MAXITERS_BISECT;
     int n = 0;
-    if (max_iters >= 16 && certify_signs(cert, lo, hi, a, b, k, at_lo) && cert.decreasing != lo_negative) {
+    if (max_iters >= 16 && certify_signs(cert, lo, hi, a, b, k, at_lo) && cert.decreasing != lo_negative &&
+        std::isfinite(cert.left) && std::isfinite(cert.right)) {
         // The usual case: lo moves at the certified points on the left and hi
         // at those on the right. hi moves exactly when mid >= threshold,
         // which for a point between them the evaluated sign decides; lo and
         // hi stay finite. Selects rather than branches, as the direction of
-        // each halving is as good as random.
+        // each halving is as good as random; and one comparison finds the
+        // points to evaluate, those within reach of the centre (all between
+        // the certified points, and a few certified ones next to them,
+        // whose evaluated sign is the certified one).
+        const double centre = (cert.left + cert.right) * 0.5;
+        const double reach =
+            (cert.right - cert.left) * 0.5 + 16.0 * DBL_EPSILON * (::fabs(cert.left) + ::fabs(cert.right));
         do {
             const double mid = (lo + hi) * 0.5;
             double threshold = cert.right;
-            if (mid > cert.left && mid < cert.right) {
+            if (::fabs(mid - centre) <= reach) {
                 threshold = std::signbit(m_root_fun(mid, a, b, k)) != lo_negative ? -INFINITY : INFINITY;
             }
             const bool move_hi = mid >= threshold;
