@@ -16,6 +16,10 @@
 %   liquiditySolutionArrays    - Grid-shaped arrays of a runLiquidityVfi result.
 %   summarizeLiquiditySolution - Print and return the economic summary of a solve.
 %   plotLiquiditySolution      - Six-panel figure of a runLiquidityVfi solution.
+%   plotLiquidityConvergence   - Error history of a solve on a log scale.
+%
+% Calibration
+%   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
 %
 % Simulation and moments
 %   liquidityMoments           - Moments of a solved model, exact or from simulated paths.

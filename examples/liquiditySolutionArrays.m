@@ -39,6 +39,11 @@ function a = liquiditySolutionArrays(out, p)
 %                       nb x nmpr x ny annualised spreads in basis points of
 %                       qH_ND and qL_ND over the risk-free rate; Inf where the
 %                       price is not positive
+%     err_Q, err_V      largest final error of the prices and the default
+%                       probability, and of the two value functions (NaN if
+%                       any of them is NaN)
+%     converged         the solver's own test on the final errors: err_Q at
+%                       most errtolQ and err_V at most errtolV (false for NaN)
 %
 %   The annualised spread of a price q is 1e4*((1+i)^4 - (1+r)^4), with the
 %   quarterly yield i = (M+(1-M)z)/q - M that prices the bond at q.
@@ -92,6 +97,19 @@ payment = M + (1 - M) * p.debt_z;
 a.q_riskfree = payment / (M + p.r);
 a.spreadH_ND = spread(a.qH_ND, payment, M, p.r);
 a.spreadL_ND = spread(a.qL_ND, payment, M, p.r);
+
+a.err_Q = largest([out.err_qH_ND, out.err_qL_ND, out.err_qH_D, out.err_qL_D, out.err_defprob]);
+a.err_V = largest([out.err_CVD, out.err_CVND]);
+a.converged = a.err_Q <= p.errtolQ && a.err_V <= p.errtolV;
+end
+
+function m = largest(v)
+% max ignores NaN; the solver's test does not.
+if any(isnan(v))
+  m = NaN;
+else
+  m = max(v);
+end
 end
 
 function v = checked(out, name, count)

@@ -5,7 +5,9 @@
 %     octave-cli --no-gui --norc --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/examples'); main_job"
 %   The script solves baseline_parameters() on device 0 with a progress
 %   line every 50 iterations, prints the iteration count and the final
-%   errors, prints the summary of summarizeLiquiditySolution and the table
+%   errors, prints the summary of summarizeLiquiditySolution (with the
+%   solver's record of the iteration: why it stopped, where the last
+%   iteration changed most) and the table
 %   of the exact moments of liquidityMoments (stationary distribution), and
 %   writes the six-panel figure of plotLiquiditySolution to
 %   liquidity_solution.png in the current folder, whose absolute path it
@@ -21,13 +23,13 @@ if exist('OCTAVE_VERSION', 'builtin')
 end
 
 p = baseline_parameters();
-out = runLiquidityVfi(p, 0, 50);
+[out, info] = runLiquidityVfi(p, 0, 50);
 fprintf('\nSolve finished after %d iterations.\n', out.iter);
 fprintf(['Final errors: qH_ND %g, qL_ND %g, qH_D %g, qL_D %g, defprob %g, ' ...
          'CVD %g, CVND %g\n\n'], out.err_qH_ND, out.err_qL_ND, out.err_qH_D, ...
         out.err_qL_D, out.err_defprob, out.err_CVD, out.err_CVND);
 
-summarizeLiquiditySolution(out, p);
+summarizeLiquiditySolution(out, p, info);
 fprintf('\n');
 printLiquidityMoments(liquidityMoments(p, out));
 

@@ -7,6 +7,9 @@ function h = plotLiquiditySolution(out, p, file)
 %   and saves it as a PNG image of about 1400 x 900 pixels in FILE. The
 %   figure is closed after saving unless its handle is requested.
 %
+%   The title says whether the solve converged, by the solver's own test on
+%   the final errors (in red, with the errors, when it did not).
+%
 %   Every panel shows the low (first), median and high (last) TFP point at
 %   the median mpr point; colour marks the TFP point, solid lines belong to
 %   high-valuation holders and dashed lines to low-valuation holders, as the
@@ -140,7 +143,7 @@ ylabel(ax, 'liquidity discount 1 - q^L/q^H (%)');
 title(ax, '(f) Liquidity discount in good standing');
 
 % One key for all panels: colour marks the TFP point, line style the holder.
-key = axes('parent', h, 'position', [0.05 0.935 0.9 0.04], 'visible', 'off', ...
+key = axes('parent', h, 'position', [0.05 0.915 0.9 0.04], 'visible', 'off', ...
            'xlim', [0 1], 'ylim', [0 1]);
 hold(key, 'on');
 hk = zeros(1, 5);
@@ -154,6 +157,19 @@ legend(hk, [tfpLabel, {'high-valuation holders (q^H)', 'low-valuation holders (q
 % gnuplot cannot take a line break inside one text, hence two.
 text(0, 0.9, 'median mpr point', 'parent', key, 'fontsize', fontSize + 1);
 text(0, 0.1, sprintf('(mpr = %g)', a.grid_mpr(im)), 'parent', key, 'fontsize', fontSize + 1);
+% The title: the solver's own verdict on the final errors, so that an
+% unconverged solution never looks like a converged one.
+if a.converged
+  status = sprintf('Converged in %d iterations', out.iter);
+  colour = [0 0.45 0];
+else
+  status = sprintf('NOT CONVERGED after %d iterations: errors %.2g (prices, errtolQ %g) and %.2g (values, errtolV %g)', ...
+                   out.iter, a.err_Q, p.errtolQ, a.err_V, p.errtolV);
+  colour = [0.8 0 0];
+end
+banner = axes('parent', h, 'position', [0.05 0.965 0.9 0.03], 'visible', 'off', 'xlim', [0 1], 'ylim', [0 1]);
+text(0.5, 0.5, status, 'parent', banner, 'horizontalalignment', 'center', 'color', colour, ...
+     'fontsize', fontSize + 3, 'fontweight', 'bold', 'tag', 'convergence status');
 
 if saving
   saveFigure(h, file, widthPx, heightPx);
@@ -165,9 +181,9 @@ end
 
 function ax = panel(k, fontSize, b)
 ax = subplot(2, 3, k);
-% Room at the top for the key.
+% Room at the top for the title and the key.
 pos = get(ax, 'position');
-set(ax, 'position', [pos(1), 0.92 * pos(2), pos(3), 0.92 * pos(4)]);
+set(ax, 'position', [pos(1), 0.9 * pos(2), pos(3), 0.9 * pos(4)]);
 hold(ax, 'on');
 xlim(ax, [b(1) b(end)]);
 box(ax, 'on');

@@ -1,14 +1,21 @@
-function s = summarizeLiquiditySolution(out, p)
+function s = summarizeLiquiditySolution(out, p, info)
 %SUMMARIZELIQUIDITYSOLUTION Print and return the economic summary of a solve.
 %   S = SUMMARIZELIQUIDITYSOLUTION(OUT, P) prints a summary of the result OUT
 %   of runLiquidityVfi solved with the parameter structure P and returns the
 %   printed numbers in S. The profiles are taken at the low (first), median
 %   and high (last) TFP point, all at the median mpr point.
+%   S = SUMMARIZELIQUIDITYSOLUTION(OUT, P, INFO) also prints, from the
+%   second output INFO of runLiquidityVfi, why the solve stopped, where the
+%   last iteration changed most and whether the errors cycle.
 %
 %   Printed, in this order:
 %     - iterations, the seven final errors and whether the solve converged
-%       (price and default-probability errors within errtolQ, value-function
-%       errors within errtolV);
+%       by the solver's own test (price and default-probability errors
+%       within errtolQ, value-function errors within errtolV; a NaN error
+%       is not converged), in capitals when it did not;
+%     - with INFO: the stop reason, the quantity farthest from its
+%       tolerance with the state where it changed most and the number of
+%       states above the tolerance, and the period of a cycle;
 %     - the high-valuation price qH_ND at zero debt against the risk-free
 %       price (M+(1-M)z)/(M+r), M = debt_m, z = debt_z;
 %     - the debt level at which the next-period default probability first
@@ -27,8 +34,11 @@ function s = summarizeLiquiditySolution(out, p)
 %   Output S, a structure with
 %     iter, errors          iteration count; the seven final errors by name
 %     err_Q, err_V          largest price/default-probability error and
-%                           largest value-function error
+%                           largest value-function error (NaN if any is)
 %     converged             true when err_Q <= errtolQ and err_V <= errtolV
+%     stop_reason           with INFO: 'converged' or 'maxiters'
+%     cycle_period          with INFO: the period of the errors' cycle, 0
+%                           when they do not cycle
 %     q_riskfree            risk-free price of the bond
 %     tfp_label, tfp_index  {'low','median','high'} and their TFP indices
 %     y_level               output at those TFP points
@@ -49,6 +59,8 @@ function s = summarizeLiquiditySolution(out, p)
 %       out = runLiquidityVfi(p, 0, 50);
 %       s = summarizeLiquiditySolution(out, p);
 %       s.debt_at_defprob(2, :)    % median TFP
+%       [out, info] = runLiquidityVfi(p, 0, 0, struct());
+%       summarizeLiquiditySolution(out, p, info);
 %
 %   See also LIQUIDITYSOLUTIONARRAYS, PLOTLIQUIDITYSOLUTION, RUNLIQUIDITYVFI.
 
@@ -59,10 +71,13 @@ for k = 1:numel(errNames)
   s.errors.(errNames{k}) = out.(['err_' errNames{k}]);
 end
 s.iter = out.iter;
-s.err_Q = max([out.err_qH_ND, out.err_qL_ND, out.err_qH_D, out.err_qL_D, ...
-               out.err_defprob]);
-s.err_V = max(out.err_CVD, out.err_CVND);
-s.converged = s.err_Q <= p.errtolQ && s.err_V <= p.errtolV;
+s.err_Q = a.err_Q;
+s.err_V = a.err_V;
+s.converged = a.converged;
+if nargin >= 3
+  s.stop_reason = info.stop_reason;
+  s.cycle_period = info.cycle.period;
+end
 
 s.q_riskfree = a.q_riskfree;
 s.tfp_label = {'low', 'median', 'high'};
@@ -109,6 +124,9 @@ for k = 1:numel(errNames)
   fprintf(' %s %g', errNames{k}, s.errors.(errNames{k}));
 end
 fprintf('\n');
+if nargin >= 3
+  printStop(info, p);
+end
 
 fprintf('Profiles at the median mpr point (mpr = %g) and TFP points low/median/high (output %s)\n', ...
         s.mpr_level, strtrim(sprintf('%.4g ', s.y_level)));
@@ -150,5 +168,22 @@ fprintf('States choosing the top of the debt grid: %.2f%% (%d of %d)\n', ...
 if s.share_at_bmax > 0
   fprintf('warning: the debt policy reaches bmax = %g in %.2f%% of states; the debt grid binds, consider a larger bmax\n', ...
           p.bmax, 100 * s.share_at_bmax);
+end
+end
+
+function printStop(info, p)
+if strcmp(info.stop_reason, 'maxiters')
+  reason = sprintf('the iteration limit (maxiters = %d)', p.maxiters);
+else
+  reason = info.stop_reason;
+end
+c = info.largest_change.(info.farthest);
+fprintf(['Stopped: %s after %d iterations in %.1f s; farthest from its tolerance: %s, ' ...
+         'largest change %g at debt %g (mpr point %d, TFP point %d), %d states above the tolerance\n'], ...
+        reason, info.iterations, info.seconds, info.farthest, c.change, c.debt, c.mpr_index, ...
+        c.tfp_index, c.above_tolerance);
+if info.cycle.found
+  fprintf('The errors repeat with period %d over the last %d iterations: more iterations will not help\n', ...
+          info.cycle.period, info.cycle.window);
 end
 end

@@ -182,6 +182,14 @@ int32_t CheckParms(const Parms& p)
     return failed ? 1 : 0;
 }
 
+bool MeetsTolerances(const Parms& p, double err_qH_ND, double err_qL_ND, double err_qH_D, double err_qL_D,
+                     double err_defprob, double err_CVD, double err_CVND)
+{
+    for (double e : {err_qH_ND, err_qL_ND, err_qH_D, err_qL_D, err_defprob})
+        if (!(e <= p.errtolQ)) return false;
+    return err_CVD <= p.errtolV && err_CVND <= p.errtolV;
+}
+
 void PrintParms(const Parms& p)
 {
     PrintTable(p, ParameterTable<Parms>(), "Parameters: \n",

@@ -99,3 +99,9 @@ int32_t CheckParms(const Parms& parms);
 
 // One line per parameter, the grid ends and the update schedule.
 void PrintParms(const Parms& parms);
+
+// The iteration's convergence test on the seven largest changes of a pass:
+// the four bond prices and the default probability within errtolQ, both value
+// functions within errtolV; a NaN fails.
+bool MeetsTolerances(const Parms& parms, double err_qH_ND, double err_qL_ND, double err_qH_D, double err_qL_D,
+                     double err_defprob, double err_CVD, double err_CVND);

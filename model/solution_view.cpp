@@ -105,8 +105,6 @@ int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& s)
 
 bool SolutionConverged(const SolutionView& s, const Parms& parms)
 {
-    const double errors_q[] = {s.err_qH_ND, s.err_qL_ND, s.err_qH_D, s.err_qL_D, s.err_defprob};
-    for (double e : errors_q)
-        if (!(e <= parms.errtolQ)) return false;
-    return s.err_CVD <= parms.errtolV && s.err_CVND <= parms.errtolV;
+    return MeetsTolerances(parms, s.err_qH_ND, s.err_qL_ND, s.err_qH_D, s.err_qL_D, s.err_defprob, s.err_CVD,
+                           s.err_CVND);
 }

@@ -65,13 +65,14 @@ Fused<Bodies...> fused(const char* name, int count, Bodies... bodies)
     return {name, count, std::tuple<Bodies...>(bodies...)};
 }
 
-// The largest entry of each of the arrays of n doubles (device memory) into
-// the host double *out[i]; NaN orders above every number, as in max_element.
+// The largest entry of each of the arrays of n doubles (device memory) and its
+// position into the host *out[i]; NaN orders above every number and the
+// lowest position wins among equal largest entries, as in max_element.
 struct Maxima {
     const char* name;
     int n;
     std::vector<const double*> arrays;
-    std::vector<double*> out;
+    std::vector<Largest*> out;
 };
 
 // ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
@@ -165,7 +166,7 @@ struct Team {
     TeamBarrier& barrier;
     int thread;
     int threads;
-    double* partial;  // kMaxMaxima partial maxima per thread
+    Largest* partial;  // kMaxMaxima partial maxima per thread
     double& mark;     // when the previous stage ended (profile)
 };
 
@@ -201,25 +202,33 @@ void run_in_team(const Fused<Bodies...>& f, const Team& team)
     book_stage(team, f.name);
 }
 
-// NaN wins, otherwise the larger value: exact in any order.
-inline double nan_high_max(double a, double b) { return (b > a || b != b) && a == a ? b : a; }
+// Folds an entry found after those of `best` into it: it replaces them only
+// when it orders strictly above (a larger number, or a NaN over a number), so
+// that the first of equal largest entries stays. Index -1: nothing seen yet.
+inline void fold_later(Largest& best, double value, int index)
+{
+    if (best.index < 0 || (best.value == best.value && (value > best.value || value != value))) best = {value, index};
+}
 
-// Each thread folds a contiguous block of the entries; thread 0 then folds
-// the threads' results.
+// Each thread folds a contiguous block of the entries, the blocks in thread
+// order; thread 0 then folds the threads' results in that order, so value
+// and position are those of a scan from the first entry.
 inline void run_in_team(const Maxima& m, const Team& team)
 {
     const size_t k = m.arrays.size();
-    double* mine = team.partial + static_cast<size_t>(team.thread) * kMaxMaxima;
-    for (size_t i = 0; i < k; ++i) mine[i] = -INFINITY;
+    Largest* mine = team.partial + static_cast<size_t>(team.thread) * kMaxMaxima;
+    for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
 #pragma omp for schedule(static) nowait
     for (int t = 0; t < m.n; ++t)
-        for (size_t i = 0; i < k; ++i) mine[i] = nan_high_max(mine[i], m.arrays[i][t]);
+        for (size_t i = 0; i < k; ++i) fold_later(mine[i], m.arrays[i][t], t);
     team.barrier.wait(team.threads);
     if (team.thread != 0) return;
     for (size_t i = 0; i < k; ++i) {
-        double best = -INFINITY;
-        for (int th = 0; th < team.threads; ++th)
-            best = nan_high_max(best, team.partial[static_cast<size_t>(th) * kMaxMaxima + i]);
+        Largest best{-INFINITY, -1};
+        for (int th = 0; th < team.threads; ++th) {
+            const Largest& p = team.partial[static_cast<size_t>(th) * kMaxMaxima + i];
+            if (p.index >= 0) fold_later(best, p.value, p.index);
+        }
         *m.out[i] = best;
     }
     book_stage(team, m.name);
@@ -230,7 +239,7 @@ template <class... Stages>
 int run_stages(const Stages&... stages)
 {
     const int max_threads = omp_get_max_threads();
-    std::vector<double> partial(static_cast<size_t>(max_threads) * kMaxMaxima);
+    std::vector<Largest> partial(static_cast<size_t>(max_threads) * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
     TeamBarrier barrier;
 #pragma omp parallel num_threads(max_threads)

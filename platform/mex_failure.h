@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct Failure {
     char id[96] = {0};
@@ -14,6 +15,10 @@ struct Failure {
         std::snprintf(id, sizeof id, "%s:%s", module, mnemonic);
         std::snprintf(text, sizeof text, "%s", message);
         return 1;
+    }
+    int set(const char* module, const char* mnemonic, const std::string& message)
+    {
+        return set(module, mnemonic, message.c_str());
     }
     bool raised() const { return id[0] != 0; }
 };

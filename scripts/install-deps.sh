@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Runs as root (or through sudo when it is available).
+# the machine lacks, then the Python environment build/venv from PyPI
+# (scripts/python-env.sh). Runs as root (or through sudo when it is available).
 set -euo pipefail
 
-packages=(cmake make g++ octave liboctave-dev libgtest-dev python3 gnuplot-nox fonts-freefont-otf
-  librandom123-dev libeigen3-dev)
+packages=(cmake make g++ octave liboctave-dev libgtest-dev python3 python3-dev python3-venv gnuplot-nox
+  fonts-freefont-otf librandom123-dev libeigen3-dev)
 # Thrust ships with the CUDA toolkit; without one, Debian's package provides it.
 if [ ! -f /usr/local/cuda/include/cccl/thrust/extrema.h ]; then
   packages+=(libthrust-dev)
@@ -14,10 +15,12 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$(dirname "$0")/python-env.sh"

@@ -58,8 +58,10 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
 
     // The order is load-bearing: each stage reads what the ones before wrote,
     // and the blends overwrite the fresh arrays with the changes, so they
-    // follow every kernel that reads fresh values.
-    return device::run_stages(
+    // follow every kernel that reads fresh values. Each maximum comes with
+    // the first state where it occurred.
+    device::Largest m[kQuantities];
+    const int failed = device::run_stages(
         device::stage("vfi_iterate", n,
                       [=] LIQ_LAMBDA(int t) {
                           vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
@@ -90,5 +92,36 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
         device::Maxima{"error reductions",
                        n,
                        {CVD_new, CVND_new, qH_ND_new, qL_ND_new, qH_D_new, qL_D_new, defprob_new},
-                       {&err.CVD, &err.CVND, &err.qH_ND, &err.qL_ND, &err.qH_D, &err.qL_D, &err.defprob}});
+                       {&m[kCVD], &m[kCVND], &m[kQH_ND], &m[kQL_ND], &m[kQH_D], &m[kQL_D], &m[kDefprob]}});
+    for (size_t q = 0; q < kQuantities; ++q) {
+        err.error[q] = m[q].value;
+        err.state[q] = m[q].index;
+    }
+    return failed;
+}
+
+double* IteratedArray(const StateArrays& a, int quantity)
+{
+    switch (quantity) {
+    case kQH_ND: return a.qH_ND.get();
+    case kQL_ND: return a.qL_ND.get();
+    case kQH_D: return a.qH_D.get();
+    case kQL_D: return a.qL_D.get();
+    case kDefprob: return a.defprob.get();
+    case kCVD: return a.CVD.get();
+    default: return a.CVND.get();
+    }
+}
+
+const double* ChangesOf(const StateArrays& a, int quantity)
+{
+    switch (quantity) {
+    case kQH_ND: return a.qH_ND_new.get();
+    case kQL_ND: return a.qL_ND_new.get();
+    case kQH_D: return a.qH_D_new.get();
+    case kQL_D: return a.qL_D_new.get();
+    case kDefprob: return a.defprob_new.get();
+    case kCVD: return a.CVD_new.get();
+    default: return a.CVND_new.get();
+    }
 }

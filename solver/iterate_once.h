@@ -3,15 +3,16 @@
 #pragma once
 
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "solver/convergence.h"
 #include "solver/state_arrays.h"
-
-// The largest absolute change of each iterated quantity in one pass.
-struct PassErrors {
-    double CVD = 0, CVND = 0, qH_ND = 0, qL_ND = 0, qH_D = 0, qL_D = 0, defprob = 0;
-};
 
 // Runs one pass with the weights on the old values wV (value functions), wQ
 // (prices) and wDef (default probability). Returns 0, or 1 after printing
 // which launch or synchronisation failed. A failed reduction throws
 // thrust::system_error.
 int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArrays& a, PassErrors& err);
+
+// The device array of each quantity (a Quantity) that the passes iterate, and
+// the one that holds its changes after a pass.
+double* IteratedArray(const StateArrays& a, int quantity);
+const double* ChangesOf(const StateArrays& a, int quantity);

@@ -8,6 +8,8 @@
 #include "platform/device_runtime.h"
 #include "platform/hostdev.h"
 #include "platform/console.h"
+#include "platform/device_reduce.h"
+#include "platform/interrupt.h"
 #include "solver/constant_upload.h"
 #include "solver/iterate_once.h"
 #include "solver/kernels/init_value_funs.h"
@@ -37,8 +39,10 @@ double MemoryReportGigabytes(size_t bytes) { return std::round(static_cast<doubl
 int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* qH_D, double* qL_D, double* defprob,
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
                double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
-               const Parms& parms, int useDevice, bool display, int DisplayInterval)
+               const Parms& parms, int useDevice, bool display, int DisplayInterval, const double* const* start,
+               ConvergenceInfo& info)
 {
+    info = ConvergenceInfo();
     if (display) {
         PrintParms(parms);
         console::flush();
@@ -64,7 +68,11 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
     StateArrays a;
     if (AllocateStateArrays(a, parms) || device::synchronize("the allocations")) return 1;
-    {
+    if (start) {
+        const size_t bytes = static_cast<size_t>(n) * sizeof(double);
+        for (int q = 0; q < kQuantities; ++q)
+            if (device::copy_to_device(IteratedArray(a, q), start[q], bytes, kQuantityNames[q])) return 1;
+    } else {
         double* a_CVD = a.CVD.get();
         double* a_CVND = a.CVND.get();
         double* a_qH_ND = a.qH_ND.get();
@@ -95,32 +103,60 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     double errQ = 0.0;
     double seconds = 0.0;
     bool converged = false;
+    bool interrupted = false;
+    PassErrors e;
     do {
-        if (regime < parms.NumUpdateRegimes - 1 && iter >= parms.UpdateRegimeIter[static_cast<size_t>(regime)])
+        if (regime < parms.NumUpdateRegimes - 1 && iter >= parms.UpdateRegimeIter[static_cast<size_t>(regime)]) {
             ++regime;
+            info.last_regime_start = iter + 1;
+        }
         ++iter;
-        PassErrors e;
         const size_t j = static_cast<size_t>(regime);
         if (IterateOnce(parms, parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j], parms.UpdateWeightOldDefProb[j],
                         a, e))
             return 1;
-        err_CVD = e.CVD;
-        err_CVND = e.CVND;
-        err_qH_ND = e.qH_ND;
-        err_qL_ND = e.qL_ND;
-        err_qH_D = e.qH_D;
-        err_qL_D = e.qL_D;
-        err_defprob = e.defprob;
+        info.error_history.push_back(e.error);
+        err_CVD = e.error[kCVD];
+        err_CVND = e.error[kCVND];
+        err_qH_ND = e.error[kQH_ND];
+        err_qL_ND = e.error[kQL_ND];
+        err_qH_D = e.error[kQH_D];
+        err_qL_D = e.error[kQL_D];
+        err_defprob = e.error[kDefprob];
 
         errQ = max_error(max_error(max_error(max_error(err_qH_ND, err_qL_ND), err_qH_D), err_qL_D), err_defprob);
-        converged = errQ <= parms.errtolQ && err_CVD <= parms.errtolV && err_CVND <= parms.errtolV;
+        converged =
+            MeetsTolerances(parms, err_qH_ND, err_qL_ND, err_qH_D, err_qL_D, err_defprob, err_CVD, err_CVND);
 
         if (display && iter % DisplayInterval == 0) {
             if (timer.seconds(&seconds)) return 1;
             print_line_flushed(kProgressLine, iter, err_defprob, errQ, err_CVD, err_CVND, seconds);
         }
+        // Asked after the progress line, whose flush is where a host may
+        // notice the request first.
+        interrupted = interrupt::pending();
         // iter == INT_MAX ends the loop before the counter could overflow.
-    } while (!(iter > parms.maxiters || converged || iter == INT_MAX));
+    } while (!(iter > parms.maxiters || converged || iter == INT_MAX || interrupted));
+
+    info.iterations = iter;
+    info.converged = converged;
+    if (interrupted) {
+        info.stop = StopReason::Interrupted;
+        return timer.seconds(&info.seconds);
+    }
+    info.stop = converged ? StopReason::Converged : StopReason::MaxIters;
+
+    // The change arrays still hold the last pass's changes.
+    const PassErrorRow tolerance = Tolerances(parms);
+    for (int q = 0; q < kQuantities; ++q) {
+        LargestChange& c = info.largest[static_cast<size_t>(q)];
+        c.change = e.error[static_cast<size_t>(q)];
+        c.tolerance = tolerance[static_cast<size_t>(q)];
+        c.state = e.state[static_cast<size_t>(q)];
+        c.above_tolerance = device::count_above(ChangesOf(a, q), n, c.tolerance);
+    }
+    LocateLargestChanges(info, parms);
+    info.cycle = DiagnoseCycle(info.error_history, static_cast<size_t>(info.last_regime_start - 1), tolerance);
 
     {
         int32_t* a_idx = a.idx_bchoice.get();
@@ -135,6 +171,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     }
 
     if (timer.seconds(&seconds)) return 1;
+    info.seconds = seconds;
     if (display) {
         console::print("Program stopped after %d iterations. %g seconds elapsed.\n", iter, seconds);
         console::flush();

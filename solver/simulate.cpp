@@ -1,5 +1,7 @@
 #include "solver/simulate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -214,4 +216,39 @@ int SimulatePaths(const Parms& parms, const SolutionView& solution, const PathOp
         console::print("Error: unable to allocate host memory for the simulation.\n");
         return 1;
     }
+}
+
+int TabulatePolicy(const Parms& parms, const Partition& part, PolicyTables& t)
+{
+    const size_t n = part.def_prob.size();
+    size_t k = 0;
+    for (size_t s = 0; s < n; ++s) k = std::max(k, static_cast<size_t>(part.offsets[s + 1] - part.offsets[s]));
+    t.intervals = k;
+    try {
+        for (std::vector<double>* v : {&t.defthresh, &t.defprob_now, &t.nintervals, &t.choice_at_mean}) v->assign(n, 0.0);
+        for (std::vector<double>* v : {&t.m_lo, &t.m_hi, &t.cash}) v->assign(k * n, NAN);
+        for (std::vector<double>* v : {&t.prob, &t.choice}) v->assign(k * n, 0.0);
+    } catch (const std::bad_alloc&) {
+        console::print("Error: unable to allocate host memory for the policy of %zu states.\n", n);
+        return 1;
+    }
+    for (size_t s = 0; s < n; ++s) {
+        const int64_t begin = part.offsets[s];
+        const int64_t end = part.offsets[s + 1];
+        t.defthresh[s] = part.def_thresh[s];
+        t.defprob_now[s] = part.def_prob[s];
+        t.nintervals[s] = static_cast<double>(end - begin);
+        const int64_t held = held_interval(part.intervals.data(), begin, end, parms.msd_mmean);
+        t.choice_at_mean[s] = held >= 0 ? part.intervals[static_cast<size_t>(held)].choice + 1 : 0;
+        for (int64_t i = begin; i < end; ++i) {
+            const RepaidInterval& r = part.intervals[static_cast<size_t>(i)];
+            const size_t at = s * k + static_cast<size_t>(i - begin);
+            t.m_lo[at] = r.lo;
+            t.m_hi[at] = r.hi;
+            t.prob[at] = r.mass / parms.msd_mmass;
+            t.cash[at] = r.cash;
+            t.choice[at] = r.choice + 1;
+        }
+    }
+    return 0;
 }

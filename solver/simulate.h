@@ -24,6 +24,22 @@ struct Partition {
 // Returns 0, or 1 after printing what failed.
 int ComputePartition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& partition);
 
+// The partition as the callers' arrays of liquidityPolicy. Per state (n, the
+// solver's order): the default threshold and probability, the number of
+// repaid intervals and the 1-based debt choice at the mean shock (0: default
+// there). Per interval (intervals x n, the interval fastest; `intervals` is
+// the most any state has): its ends, its probability given the truncated
+// shock, its cash and its 1-based choice; NaN ends and cash, probability and
+// choice 0 where a state has fewer intervals.
+struct PolicyTables {
+    size_t intervals = 0;
+    std::vector<double> defthresh, defprob_now, nintervals, choice_at_mean;
+    std::vector<double> m_lo, m_hi, prob, cash, choice;
+};
+
+// Returns 0, or 1 after printing that memory ran out.
+int TabulatePolicy(const Parms& parms, const Partition& partition, PolicyTables& tables);
+
 // What to simulate. The start arrays hold one 0-based point per path.
 struct PathOptions {
     int periods = 0;

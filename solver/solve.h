@@ -9,6 +9,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
+#include "solver/convergence.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
 // that cannot be represented selects no device (NaN becomes -1, other values
@@ -19,20 +20,35 @@ int DisplayIntervalOf(double value);
 
 // The record read, with its grids and transition matrices, and what the
 // driver returned: nine arrays of n = nb * ny * nmpr states, the iteration
-// count and the seven errors of the last pass.
+// count and the seven errors of the last pass, and how the loop went.
 struct Solution {
     Parms parms;
     std::vector<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, defthresh;
     std::vector<int32_t> idx_bchoice;
     int iter = 0;
     double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
+    ConvergenceInfo info;
 };
 
-enum class SolveOutcome { Solved, ReadFailed, SolveFailed };
+// What a caller may ask for besides the parameters.
+struct SolveOptions {
+    // A structure with the seven iterated arrays CVD, CVND, qH_ND, qL_ND,
+    // qH_D, qL_D and defprob (a previous result, whose other fields are
+    // ignored) to start from instead of zeros; null for the zero start.
+    const ParmView* initial_guess = nullptr;
+    // How messages name that structure ("opts.InitialGuess").
+    std::string initial_guess_name = "InitialGuess";
+};
 
-// Reads `view` with the solver's grid limits and solves. ReadFailed: the
-// reader has printed why. SolveFailed: the driver has printed why, and
-// `failure` is empty, or it holds the message of a failed device reduction.
-// Every device and host buffer is released whichever way it ends.
+enum class SolveOutcome { Solved, ReadFailed, GuessRefused, SolveFailed, Interrupted };
+
+// Reads `view` with the solver's grid limits, checks the initial guess
+// against its grid, and solves. ReadFailed: the reader has printed why.
+// GuessRefused: `failure` says what is wrong with the guess; nothing was
+// allocated. SolveFailed: the driver has printed why, and `failure` is empty,
+// or it holds the message of a failed device reduction. Interrupted: the user
+// asked to stop (platform/interrupt.h); solution.iter is the pass reached,
+// and the request is still open for the entry to report and clear. Every
+// device and host buffer is released whichever way it ends.
 SolveOutcome SolveFromView(const ParmView& view, int useDevice, int DisplayInterval, Solution& solution,
-                           std::string& failure);
+                           std::string& failure, const SolveOptions& options = SolveOptions());

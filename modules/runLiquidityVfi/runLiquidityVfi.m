@@ -6,8 +6,19 @@
 %   The iteration stops when the largest change of every bond price and of
 %   the default probability in one iteration is at most P.errtolQ and that
 %   of both value functions at most P.errtolV, or after P.maxiters + 1
-%   iterations. An unconverged solve still returns everything: compare
-%   OUT.iter with P.maxiters.
+%   iterations. An unconverged solve still returns everything, with the
+%   warning runLiquidityVfi:NotConverged.
+%
+%   [OUT, INFO] = RUNLIQUIDITYVFI(P, USEDEVICE, DISPLAYINTERVAL) also returns
+%   INFO, the record of the iteration: why it stopped, the errors of every
+%   iteration, where the last one changed most and whether the errors cycle.
+%   [OUT, INFO] = RUNLIQUIDITYVFI(P, USEDEVICE, DISPLAYINTERVAL, OPTS) takes
+%   options in the structure OPTS, for instance a previous solution to start
+%   from. Without OPTS.InitialGuess, OUT is bit for bit the result of the
+%   three-argument form.
+%
+%   Ctrl-C stops a solve within one iteration, with the display on or off,
+%   and raises runLiquidityVfi:Interrupted; the session stays usable.
 %
 %   The CPU build (folder cpu) runs on OpenMP threads, the GPU build (folder
 %   cuda) on an NVIDIA GPU; both take the same inputs and return the same
@@ -43,6 +54,20 @@
 %                      for the verdict of the parameter checks and the
 %                      device line "Running with CPU device 0 of 1." ("GPU"
 %                      in the GPU build).
+%     OPTS             a structure of options (struct() for none); a field
+%                      that is no option is refused.
+%                      InitialGuess  a previous result, or any structure
+%                        with the seven iterated arrays CVD, CVND, qH_ND,
+%                        qL_ND, qH_D, qL_D and defprob: n finite real double
+%                        values each, in any shape (other fields are
+%                        ignored). The iteration starts from them instead of
+%                        zeros. A result's grid_y_nd and grid_mpr, when
+%                        present, must have the sizes of P's grids. From the
+%                        solution of the same P the solve converges at once;
+%                        from that of a neighbouring calibration it usually
+%                        needs far fewer iterations than from zero. Where the
+%                        model has more than one solution, a warm start may
+%                        converge to another one than a start from zero.
 %
 %   A progress line reads
 %     iter 50, err(defprob)=..., err(qs)=..., err(CVD)=..., err(CVND)=.... 1.2 seconds elapsed.
@@ -87,13 +112,59 @@
 %   reshape(OUT.prob_y, ny, ny)' gives P(i, j), from TFP point i to j;
 %   LIQUIDITYSOLUTIONARRAYS decodes every field in one call.
 %
+%   Output INFO, a structure:
+%     converged        true when the last iteration met both tolerances
+%                      (the loop's own test; a NaN error never does)
+%     stop_reason      'converged' or 'maxiters'
+%     iterations       iterations performed, OUT.iter
+%     seconds          seconds from the first iteration to the result
+%     error_history    iterations x 7: the errors of every iteration, in
+%                      the order of OUT's error fields (qH_ND, qL_ND, qH_D,
+%                      qL_D, defprob, CVD, CVND)
+%     farthest         the quantity farthest from its tolerance in the last
+%                      iteration (the one the warning names), e.g. 'qL_ND'
+%     largest_change   the last iteration, one field per quantity (qH_ND ...
+%                      CVND), each a structure with
+%                        change           its error, the largest change
+%                        tolerance        errtolQ, or errtolV for CVD, CVND
+%                        state            1-based index into the state
+%                                         fields of the state where it
+%                                         occurred (the first such state)
+%         debt_index, mpr_index, tfp_index
+%                                         that state's 1-based grid indices
+%                        debt, mpr, tfp   the grid values there (tfp as the
+%                                         output level, OUT.grid_y_nd)
+%                        above_tolerance  how many states changed by more
+%                                         than the tolerance (NaN counts)
+%     cycle            whether the errors of the last iterations repeat:
+%                        found            true when they do
+%                        period           the period in iterations, 0 when
+%                                         none is found
+%                        window           iterations examined
+%                        low, high        1 x 7: each quantity's smallest
+%                                         and largest error over the last
+%                                         period
+%                      The window is the last 200 iterations, or fewer: all
+%                      in the last regime of damping weights. Among the
+%                      quantities whose error exceeds its tolerance
+%                      somewhere in it, the errors repeat with period P (1
+%                      to 50, at least four repetitions in the window) when
+%                      all iterations of the window a multiple of P apart
+%                      have errors within 0.1% of each other; the smallest
+%                      such P is reported. Period 1 means the errors stand
+%                      still; errors that keep shrinking, however slowly,
+%                      are no cycle. A cycle means more iterations will not
+%                      help.
+%
 %   Errors (identifier, message, when):
 %     runLiquidityVfi:nrhs            "Correct format: output =
-%         runLiquidityVfi(parm_struc, useDevice, DisplayInterval)"
-%         not exactly three inputs.
-%     runLiquidityVfi:nlhs            the same message: not exactly one
-%         output (a call that assigns no output fails).
-%     runLiquidityVfi:InputNotStruc   "Input[0] must be a structure."
+%         runLiquidityVfi(parm_struc, useDevice, DisplayInterval) or
+%         [output, info] = runLiquidityVfi(parm_struc, useDevice,
+%         DisplayInterval, opts)": not three or four inputs.
+%     runLiquidityVfi:nlhs            the same message: not one or two
+%         outputs (a call that assigns no output fails).
+%     runLiquidityVfi:InputNotStruc   "Input[0] must be a structure.", or
+%         "Input[3] must be a structure of options with one element."
 %     runLiquidityVfi:InputNotDouble  "Input[1] must be a number." or
 %         "Input[2] must be a number.": USEDEVICE or DISPLAYINTERVAL is not
 %         of class double (int32(0), for example).
@@ -129,6 +200,28 @@
 %         A failure inside the device reductions raises the same
 %         identifier with the reason as its message. Every buffer is
 %         released on every path.
+%     runLiquidityVfi:UnknownOption   "Unknown option NAME; did you mean
+%         InitialGuess? The options are InitialGuess."
+%     runLiquidityVfi:InitialGuess    the guess is refused, after the
+%         parameters are read and before they are checked or anything is
+%         allocated, with one of
+%           opts.InitialGuess must be a structure with one element holding ...
+%           opts.InitialGuess has no field KEY; it needs ...
+%           opts.InitialGuess.KEY must be a real double array (not complex,
+%               sparse or of another class).
+%           opts.InitialGuess.grid_mpr has N points, but the parameters
+%               have gridsize_mpr = M: the guess belongs to another grid.
+%               (likewise grid_y_nd and gridsize_tfp)
+%           opts.InitialGuess.KEY has N elements, but the grid of the
+%               parameters has n states (nb debt x nmpr mpr x ny TFP
+%               points): the guess belongs to another grid.
+%           opts.InitialGuess.KEY(I) is NaN: the guess must hold finite
+%               values. (or "is infinite")
+%     runLiquidityVfi:Interrupted     "Interrupted by the user at iteration
+%         N; every array of the solve is released and no result is
+%         returned.": Ctrl-C during the solve, which stops at the end of
+%         the iteration that is running. A loop that catches errors should
+%         rethrow this one, as SWEEPLIQUIDITYMODEL does.
 %   The console lines printed before an error stay on the console.
 %
 %   Warnings:
@@ -137,6 +230,14 @@
 %         "Unknown parameter prob_liqshok is ignored; did you mean
 %         prob_liqshock?". The solve goes on. Silence it with
 %         warning('off', 'runLiquidityVfi:UnknownParameter').
+%     runLiquidityVfi:NotConverged  the solve stopped at the iteration
+%         limit: how far the last change is from its tolerance, where it
+%         occurred, how many states exceed the tolerance, whether the
+%         errors cycle, and what usually helps (more damping through
+%         UpdateWeightOld*, a larger msd_mstd, a finer or wider debt grid,
+%         a lower max_def_prob, or reaching the calibration in steps with
+%         SWEEPLIQUIDITYMODEL). Silence it with
+%         warning('off', 'runLiquidityVfi:NotConverged').
 %
 %   Example:
 %       addpath('build/cpu');     % or 'build/cuda': never both
@@ -145,10 +246,13 @@
 %       out = runLiquidityVfi(p, 0, 50);   % device 0, progress every 50 iterations
 %       summarizeLiquiditySolution(out, p);
 %       plotLiquiditySolution(out, p, 'solution.png');
+%       q = p; q.beta = 0.955;             % a neighbouring calibration
+%       [out2, info] = runLiquidityVfi(q, 0, 0, struct('InitialGuess', out));
+%       plotLiquidityConvergence(info, q, 'errors.png');
 %
 %   This file holds only the help text: the compiled module of the same
 %   name in the same folder takes precedence when the function is called.
 %
 %   See also BASELINE_PARAMETERS, INSPECTLIQUIDITYGRIDS,
 %   LIQUIDITYSOLUTIONARRAYS, SUMMARIZELIQUIDITYSOLUTION,
-%   PLOTLIQUIDITYSOLUTION.
+%   PLOTLIQUIDITYSOLUTION, PLOTLIQUIDITYCONVERGENCE, SWEEPLIQUIDITYMODEL.

@@ -148,6 +148,10 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     return a;
 }
 
+mxArray* mxCreateLogicalScalar(bool value) { return testmex::make_logical(value).release(); }
+
+mxArray* mxCreateString(const char* text) { return testmex::make_string(text).release(); }
+
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value)
 {
     if (!mxIsStruct(s) || index >= s->elements.size()) return;
@@ -350,6 +354,14 @@ size_t rows(const mxArray* a) { return a ? a->m : 0; }
 size_t cols(const mxArray* a) { return a ? a->n : 0; }
 std::vector<std::string> field_names(const mxArray* s) { return mxIsStruct(s) ? s->names : std::vector<std::string>{}; }
 std::vector<double> values(const mxArray* a) { return a ? a->re : std::vector<double>{}; }
+bool is_logical(const mxArray* a) { return a && a->cls == mxLOGICAL_CLASS; }
+std::string text(const mxArray* a)
+{
+    std::string s;
+    if (a && a->cls == mxCHAR_CLASS)
+        for (double ch : a->re) s += static_cast<char>(ch);
+    return s;
+}
 
 Call call(MexFunction fn, int nlhs, const std::vector<const mxArray*>& inputs)
 {

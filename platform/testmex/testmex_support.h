@@ -32,6 +32,14 @@ struct Warning {
 };
 std::vector<Warning> warnings();
 
+// The user's interrupt request as the solver sees it (platform/interrupt.h):
+// interrupt_at_check(k) resets the count of checks and makes the request
+// arrive at the k-th check from now (0: never); interrupt_checks() counts the
+// checks since, interrupt_pending() tells whether the request is still open.
+void interrupt_at_check(long check);
+long interrupt_checks();
+bool interrupt_pending();
+
 // Number of mxArray objects alive now; a module that leaks shows up here.
 long live_arrays();
 
@@ -75,6 +83,8 @@ size_t rows(const mxArray* a);
 size_t cols(const mxArray* a);
 std::vector<std::string> field_names(const mxArray* s);
 std::vector<double> values(const mxArray* a);  // real data, column-major
+bool is_logical(const mxArray* a);
+std::string text(const mxArray* a);  // a character array's text, '' for anything else
 
 // Result of one mexFunction call.
 struct Call {

@@ -64,7 +64,9 @@ std::vector<double> field(const testmex::Call& c, const char* name)
 double scalar(const testmex::Call& c, const char* name) { return field(c, name).at(0); }
 
 
-const std::string kUsage = "Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n";
+const std::string kUsage =
+    "Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n"
+    "            or [output, info] = runLiquidityVfi(parm_struc, useDevice, DisplayInterval, opts)\n";
 
 TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
 {
@@ -95,9 +97,9 @@ TEST(RunLiquidityVfiCallChecks, EachMalformedCallRaisesItsError)
     };
     const Case cases[] = {
         {"two inputs", 1, {s.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
-        {"four inputs", 1, {s.get(), zero.get(), zero.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
+        {"five inputs", 1, {s.get(), zero.get(), zero.get(), s.get(), zero.get()}, "runLiquidityVfi:nrhs", kUsage, ""},
         {"no output", 0, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
-        {"two outputs", 2, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
+        {"three outputs", 3, {s.get(), zero.get(), zero.get()}, "runLiquidityVfi:nlhs", kUsage, ""},
         {"input 0 not a struct", 1, {zero.get(), zero.get(), zero.get()}, "runLiquidityVfi:InputNotStruc",
          "Input[0] must be a structure.\n", ""},
         {"useDevice int32", 1, {s.get(), i32.get(), zero.get()}, "runLiquidityVfi:InputNotDouble",
@@ -148,6 +150,9 @@ TEST(RunLiquidityVfiCallChecks, UnknownFieldsWarnWithTheNearestKeyAndTheSolveGoe
 {
     Array s = tiny_struct();
     fixtures::set_scalar(s, "maxiters", 0);
+    // Met at once: a solve stopped at the iteration limit would warn too.
+    fixtures::set_scalar(s, "errtolV", 1e300);
+    fixtures::set_scalar(s, "errtolQ", 1e300);
     Array zero = testmex::make_double(0);
     testmex::Call plain = testmex::call(mexFunction, 1, {s.get(), zero.get(), zero.get()});
     ASSERT_FALSE(plain.raised) << plain.error_text;
@@ -166,8 +171,8 @@ TEST(RunLiquidityVfiCallChecks, UnknownFieldsWarnWithTheNearestKeyAndTheSolveGoe
 
 // Seeded malformed structures: every call either solves, with transition
 // matrices that are distributions, or raises one of the module's errors after
-// documented console messages; warnings are only of unknown fields; nothing
-// leaks.
+// documented console messages; warnings are only of unknown fields and of a
+// solve stopped at the iteration limit; nothing leaks.
 TEST(RunLiquidityVfiCallChecks, MalformedStructuresEndInDocumentedOutcomes)
 {
     Array base = fixtures::small_struct();
@@ -180,7 +185,9 @@ TEST(RunLiquidityVfiCallChecks, MalformedStructuresEndInDocumentedOutcomes)
             const testmex::Call r = testmex::call(mexFunction, 1, {c.parameters.get(), zero.get(), zero.get()});
             EXPECT_EQ(fixtures::UndocumentedConsole(r.console), "") << c.description;
             for (const testmex::Warning& w : r.warnings)
-                EXPECT_EQ(w.id, "runLiquidityVfi:UnknownParameter") << c.description;
+                EXPECT_TRUE(w.id == "runLiquidityVfi:UnknownParameter" ||
+                            (w.id == "runLiquidityVfi:NotConverged" && !r.raised))
+                    << c.description << ": " << w.id;
             if (r.raised) {
                 const bool documented =
                     (r.error_id == "runLiquidityVfi:ReadParms" && r.error_text == "Error reading parameters.\n") ||

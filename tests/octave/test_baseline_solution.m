@@ -1,8 +1,13 @@
 % The baseline calibration solved to convergence: shapes of the solution
-% that any correct solve of this model must have, and its exact moments
+% that any correct solve of this model must have, the solver's own record
+% of it (converged, and no cycle in its errors), and its exact moments
 % against simulated ones.
 p = baseline_parameters();
-out = runLiquidityVfi(p, 0, 0);
+lastwarn('');
+[out, info] = runLiquidityVfi(p, 0, 0);
+assert(info.converged && strcmp(info.stop_reason, 'converged') && info.iterations == out.iter);
+assert(~info.cycle.found && info.cycle.period == 0 && info.cycle.window == 200, 'a cycle on the converged baseline');
+assert(isempty(lastwarn()), 'a converged solve warned: %s', lastwarn());
 nb = p.gridsize_b; nmpr = p.gridsize_mpr; ny = p.gridsize_tfp;
 assert(out.iter <= p.maxiters, 'the baseline did not converge in %d iterations', p.maxiters);
 assert(max([out.err_qH_ND, out.err_qL_ND, out.err_qH_D, out.err_qL_D, out.err_defprob]) <= p.errtolQ);

@@ -6,6 +6,7 @@ function test_help_texts()
   p = tiny_parameters();
   modules = {
     'runLiquidityVfi',       'out = runLiquidityVfi(p, useDevice, DisplayInterval)'
+    'runLiquidityVfi',       '[out, info] = runLiquidityVfi(p, useDevice, DisplayInterval, opts)'
     'inspectLiquidityGrids', 's = inspectLiquidityGrids(p)'
     'inspectLegacyInputs',   'inspectLegacyInputs(p)'
     'liquidityPolicy',       'pol = liquidityPolicy(p, out)'
@@ -32,14 +33,14 @@ function test_help_texts()
 
   % Every output field, as its module returns it, has a row in the help's
   % output table (a row starts with the field, or with a list of fields).
-  evalc('out = runLiquidityVfi(p, 0, 0);');
+  evalc('[out, info] = runLiquidityVfi(p, 0, 0);');
   evalc('s = inspectLiquidityGrids(p);');
   warning('off', 'all');
   pol = liquidityPolicy(p, out);
   dist = liquidityDistribution(p, out);
   sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
   warning('on', 'all');
-  fields = {'runLiquidityVfi', fieldnames(out); 'inspectLiquidityGrids', fieldnames(s);
+  fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
             'simulateLiquidityModel', fieldnames(sim)};
   for k = 1:rows(fields)
@@ -60,6 +61,8 @@ function test_help_texts()
     'runLiquidityVfi',       @() runLiquidityVfi(p, int32(0), 0),       1
     'runLiquidityVfi',       @() runLiquidityVfi(rmfield(p, 'r'), 0, 0), 1
     'runLiquidityVfi',       @() runLiquidityVfi(p, 5, 0),              1
+    'runLiquidityVfi',       @() runLiquidityVfi(p, 0, 0, struct('x', 1)), 1
+    'runLiquidityVfi',       @() runLiquidityVfi(p, 0, 0, struct('InitialGuess', 1)), 1
     'inspectLiquidityGrids', @() inspectLiquidityGrids(),               1
     'inspectLiquidityGrids', @() inspectLiquidityGrids(p),              0
     'inspectLiquidityGrids', @() inspectLiquidityGrids(1),              1

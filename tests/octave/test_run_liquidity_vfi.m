@@ -48,9 +48,10 @@ q = reshape(out.qH_ND, nb, nmpr, ny);
 assert(q(3, 2, 4) == out.qH_ND(3 + nb * (1 + nmpr * 3)));
 
 % Every error identifier, with the call forms that raise it.
-usage = 'Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)';
+usage = sprintf(['Correct format: output = runLiquidityVfi(parm_struc, useDevice, DisplayInterval)\n' ...
+                 '            or [output, info] = runLiquidityVfi(parm_struc, useDevice, DisplayInterval, opts)']);
 expect_error(@() runLiquidityVfi(p, 0), 'runLiquidityVfi:nrhs', usage);
-expect_error(@() runLiquidityVfi(p, 0, 0, 0), 'runLiquidityVfi:nrhs', usage);
+expect_error(@() runLiquidityVfi(p, 0, 0, struct(), 0), 'runLiquidityVfi:nrhs', usage);
 try
   runLiquidityVfi(p, 0, 0);
   error('test:fail', 'a call without an output did not fail');
@@ -83,7 +84,9 @@ warning('on', 'runLiquidityVfi:UnknownParameter');
 % the solve goes on (the real key is still there).
 typo = p; typo.prob_liqshok = 0.1; typo.maxiters = 0;
 lastwarn('');
+warning('off', 'runLiquidityVfi:NotConverged');   % one pass: the solve stops unconverged
 console = evalc('out = runLiquidityVfi(typo, 0, 0);');
+warning('on', 'runLiquidityVfi:NotConverged');
 [msg, id] = lastwarn();
 assert(strcmp(id, 'runLiquidityVfi:UnknownParameter'), id);
 % Octave puts "<module>: " before the text, as it does for errors.

@@ -53,9 +53,11 @@ quiet = evalc('t = summarizeLiquiditySolution(notAtTop, p);');
 assert(t.share_at_bmax == 0 && isempty(strfind(quiet, 'warning')), quiet);
 
 % Convergence needs every price error (default probability included)
-% within errtolQ and both value errors within errtolV; the bounds count.
+% within errtolQ and both value errors within errtolV; the bounds count,
+% and a NaN error is not converged (as in the solver's own test).
 convergence = {'err_CVND', 1e-6, true; 'err_CVND', 2e-6, false; 'err_CVD', 2e-6, false; ...
-               'err_defprob', 1e-6, true; 'err_defprob', 2e-6, false; 'err_qL_D', 2e-6, false};
+               'err_defprob', 1e-6, true; 'err_defprob', 2e-6, false; 'err_qL_D', 2e-6, false; ...
+               'err_qH_ND', NaN, false; 'err_CVD', NaN, false};
 for k = 1:size(convergence, 1)
   c = out;
   c.(convergence{k, 1}) = convergence{k, 2};

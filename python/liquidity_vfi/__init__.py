@@ -1,0 +1,48 @@
+"""The liquidity solver from Python: solves, grids, files and sweeps on Dask.
+
+The same solver as the MATLAB/Octave modules (``runLiquidityVfi``,
+``inspectLiquidityGrids``), with the same parameter keys, result fields,
+console lines, error identifiers and messages.
+
+Functions
+---------
+solve(params, device=0, display=0, initial_guess=None)  one solve -> Solution
+inspect_grids(params)                   grids and transition matrices -> Grids
+policy(params, solution)                the exact policy in the m shock -> Policy
+distribution(params, solution)          the stationary distribution -> Distribution
+simulate(params, solution, **options)   Monte Carlo paths -> Paths
+baseline_parameters()                   the baseline calibration (dict)
+save_solution / load_solution           .npz and MATLAB .mat files
+sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+
+Command line: ``python -m liquidity_vfi --help``.
+"""
+
+from ._analysis import Distribution, Paths, Policy, distribution, policy, simulate
+from ._baseline import baseline_parameters
+from ._files import load_solution, save_solution
+from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
+                      UnknownParameterWarning, inspect_grids, solve)
+from ._sweep import sweep
+
+__all__ = [
+    "ConvergenceInfo",
+    "Distribution",
+    "Grids",
+    "LiquidityVfiError",
+    "NotConvergedWarning",
+    "Paths",
+    "Policy",
+    "Solution",
+    "SolveInterrupted",
+    "UnknownParameterWarning",
+    "baseline_parameters",
+    "distribution",
+    "inspect_grids",
+    "load_solution",
+    "policy",
+    "save_solution",
+    "simulate",
+    "solve",
+    "sweep",
+]

@@ -1,0 +1,383 @@
+"""One solve and one grid inspection from Python, with the modules' refusals.
+
+The extension ``_core`` runs the same read and solve as the MEX modules; this
+layer checks the call as the modules do, turns a parameter mapping into the
+values the reader takes, and raises the modules' errors and warnings.
+"""
+
+import dataclasses
+import numbers
+import threading
+import warnings
+from collections.abc import Mapping
+
+import numpy as np
+
+from . import _core
+
+# The result's fields, in the order of the MEX module's structure.
+SCALAR_FIELDS = ("iter", "err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
+STATE_FIELDS = ("CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob", "defthresh", "idx_bchoice")
+GRID_FIELDS = ("prob_y", "prob_mpr", "prob_RN_y_mpr_ynext", "grid_y_nd", "grid_y_d", "grid_mpr")
+FIELDS = SCALAR_FIELDS + STATE_FIELDS + GRID_FIELDS
+
+
+class LiquidityVfiError(Exception):
+    """A refusal of the solver, with the MEX module's identifier and message.
+
+    Attributes
+    ----------
+    identifier : str
+        ``module:Mnemonic``, e.g. ``"runLiquidityVfi:ReadParms"``.
+    message : str
+        The module's message, e.g. ``"Error reading parameters."``; the
+        reason (which key, which check) has been printed on stdout before.
+    """
+
+    def __init__(self, identifier, message):
+        super().__init__(message)
+        self.identifier = identifier
+        self.message = message
+
+    def __repr__(self):
+        return f"{type(self).__name__}({self.identifier!r}, {self.message!r})"
+
+
+class SolveInterrupted(KeyboardInterrupt):
+    """A solve stopped by Ctrl-C, with the module's ``identifier``
+    (``"runLiquidityVfi:Interrupted"``) and ``message``. A KeyboardInterrupt,
+    so that ``except Exception`` does not swallow it."""
+
+    def __init__(self, identifier, message):
+        super().__init__(message)
+        self.identifier = identifier
+        self.message = message
+
+
+class NotConvergedWarning(UserWarning):
+    """A solve stopped at the iteration limit, or an analysis of a solution
+    that did not converge; ``identifier`` is ``<module>:NotConverged``."""
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
+class UnknownParameterWarning(UserWarning):
+    """A parameter key that the reader does not know and ignores.
+
+    ``identifier`` is ``"runLiquidityVfi:UnknownParameter"`` (or
+    ``"inspectLiquidityGrids:UnknownParameter"``), as the modules warn.
+    Silence it with ``warnings.simplefilter("ignore", UnknownParameterWarning)``.
+    """
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
+@dataclasses.dataclass(eq=False)
+class ConvergenceInfo:
+    """How a solve's iteration went: the module's ``info`` structure.
+
+    ``stop_reason`` is ``"converged"`` or ``"maxiters"``; ``error_history``
+    has one row per pass with the seven errors in the order of the result's
+    ``err_*`` fields; ``largest_change`` maps each quantity to where its last
+    change was largest (``state``, ``debt_index``, ``mpr_index`` and
+    ``tfp_index`` are 1-based, as in MATLAB) and how many states exceed the
+    tolerance; ``cycle`` says whether the last passes' errors repeat.
+    """
+
+    converged: bool
+    stop_reason: str
+    iterations: int
+    seconds: float
+    error_history: np.ndarray
+    farthest: str
+    largest_change: dict
+    cycle: dict
+
+
+@dataclasses.dataclass(eq=False)
+class Solution:
+    """The result of :func:`solve`: the 23 fields of the MEX module's structure.
+
+    Scalars are ``iter`` (int) and the seven final errors (float); every other
+    field is a 1-D float64 numpy array in the module's storage order (debt
+    fastest, then mpr, then TFP for the n = nb*nmpr*ny state fields).
+    ``idx_bchoice`` holds 0-based debt indices as doubles, -1 where no choice
+    is feasible. :meth:`shaped` gives grid-shaped views. ``info`` is the
+    convergence record (:class:`ConvergenceInfo`); ``converged`` says whether
+    every price and default-probability error is within errtolQ and both
+    value-function errors within errtolV (both None after
+    :func:`load_solution`).
+    """
+
+    iter: int
+    err_qH_ND: float
+    err_qL_ND: float
+    err_qH_D: float
+    err_qL_D: float
+    err_defprob: float
+    err_CVD: float
+    err_CVND: float
+    CVD: np.ndarray
+    CVND: np.ndarray
+    qH_ND: np.ndarray
+    qL_ND: np.ndarray
+    qH_D: np.ndarray
+    qL_D: np.ndarray
+    defprob: np.ndarray
+    defthresh: np.ndarray
+    idx_bchoice: np.ndarray
+    prob_y: np.ndarray
+    prob_mpr: np.ndarray
+    prob_RN_y_mpr_ynext: np.ndarray
+    grid_y_nd: np.ndarray
+    grid_y_d: np.ndarray
+    grid_mpr: np.ndarray
+    # Not a field of the module's structure (nor of a file): the second
+    # output of the module, None for a solution loaded from a file.
+    info: ConvergenceInfo = None
+
+    @property
+    def converged(self):
+        """The solver's own test on the last pass; None for a loaded solution."""
+        return None if self.info is None else self.info.converged
+
+    def __repr__(self):
+        nb, nmpr, ny = self.grid_sizes
+        return (f"Solution(iter={self.iter}, nb={nb}, nmpr={nmpr}, ny={ny}, "
+                f"err_defprob={self.err_defprob:g}, err_CVD={self.err_CVD:g}, err_CVND={self.err_CVND:g})")
+
+    @property
+    def grid_sizes(self):
+        """(nb, nmpr, ny): debt, mpr and TFP grid points."""
+        ny = self.grid_y_nd.size
+        nmpr = self.grid_mpr.size
+        return self.CVD.size // (ny * nmpr), nmpr, ny
+
+    def shaped(self, name):
+        """A view of field ``name`` shaped by grid point (no copy).
+
+        Parameters
+        ----------
+        name : str
+            A state field (``"qH_ND"``, ``"CVND"``, ...), ``"prob_y"``,
+            ``"prob_mpr"`` or ``"prob_RN_y_mpr_ynext"``.
+
+        Returns
+        -------
+        numpy.ndarray
+            State fields: (nb, nmpr, ny), element [ib, impr, iy] at debt
+            point ib, mpr point impr and TFP point iy (as
+            ``reshape(out.X, nb, nmpr, ny)`` in MATLAB, 0-based).
+            ``prob_y``: (ny, ny), [i, j] the probability of TFP point j next
+            given i now (rows sum to 1); ``prob_mpr`` likewise (nmpr, nmpr).
+            ``prob_RN_y_mpr_ynext``: (ny, nmpr, ny), [i, k, j] the risk-neutral
+            probability of TFP point j next given TFP point i and mpr point k
+            now.
+        """
+        nb, nmpr, ny = self.grid_sizes
+        values = getattr(self, name)
+        if name in STATE_FIELDS:
+            return values.reshape((nb, nmpr, ny), order="F")
+        shapes = {"prob_y": (ny, ny), "prob_mpr": (nmpr, nmpr), "prob_RN_y_mpr_ynext": (ny, nmpr, ny)}
+        if name not in shapes:
+            raise ValueError(f"{name} is not a state field or a transition matrix")
+        return values.reshape(shapes[name])
+
+    def fields(self):
+        """The fields as a dict in the module's order."""
+        return {name: getattr(self, name) for name in FIELDS}
+
+
+@dataclasses.dataclass(eq=False)
+class Grids:
+    """What :func:`inspect_grids` returns: the five arrays of inspectLiquidityGrids.
+
+    ``P_y`` and ``Q_y_mpr_ynext`` are stored as ``prob_y`` and
+    ``prob_RN_y_mpr_ynext`` of a :class:`Solution` (see :meth:`Solution.shaped`).
+    """
+
+    grid_mpr: np.ndarray
+    grid_y_nd: np.ndarray
+    P_y: np.ndarray
+    P_mpr: np.ndarray
+    Q_y_mpr_ynext: np.ndarray
+
+
+def _values(value):
+    """The value as a contiguous 1-D float64 array, or None when it is no real number array.
+
+    Numbers, (nested) lists and numpy arrays of integers or floats are taken;
+    strings, booleans, complex numbers, None and other objects are what the
+    MEX view calls an unusable field.
+    """
+    try:
+        a = np.asarray(value)
+    except (TypeError, ValueError):
+        return None
+    # Python integers beyond int64 become an object array.
+    if a.dtype.kind == "O" and all(isinstance(x, numbers.Real) and not isinstance(x, bool) for x in a.flat):
+        a = a.astype(np.float64)
+    if a.dtype.kind not in "iuf":
+        return None
+    return np.ascontiguousarray(a, dtype=np.float64).reshape(-1)
+
+
+def parameter_fields(params, module):
+    """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
+
+    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping.
+    """
+    if not isinstance(params, Mapping):
+        message = "Input[0] must be a structure." if module == "runLiquidityVfi" else "Input must be a structure."
+        raise LiquidityVfiError(f"{module}:InputNotStruc", message)
+    return [(str(key), _values(value)) for key, value in params.items()]
+
+
+def warn_unknown_parameters(names, module, stacklevel=3):
+    """One UnknownParameterWarning per name that is no key, naming the nearest key."""
+    for text in _core.unknown_parameters(list(names)):
+        warnings.warn(UnknownParameterWarning(text, f"{module}:UnknownParameter"), stacklevel=stacklevel)
+
+
+def _is_complex(value):
+    try:
+        return np.iscomplexobj(value)
+    except (TypeError, ValueError):
+        return False
+
+
+def _real_scalar(value, position):
+    """A device or display argument as the module takes it: one real number.
+
+    As for the module, anything but a (real or complex) number array is
+    InputNotDouble, and a complex value or another count than one element
+    InputNotScalar.
+    """
+    a = _values(value)
+    if a is None and not _is_complex(value):
+        raise LiquidityVfiError("runLiquidityVfi:InputNotDouble", f"Input[{position}] must be a number.")
+    if a is None or a.size != 1:
+        raise LiquidityVfiError("runLiquidityVfi:InputNotScalar", f"Input[{position}] must be a real scalar.")
+    return float(a[0])
+
+
+def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
+    """Solve the model for one parameter mapping, as ``runLiquidityVfi`` does.
+
+    Parameters
+    ----------
+    params : mapping
+        The keys of the MATLAB parameter structure (see
+        :func:`baseline_parameters`), each a number, a list or a numpy array.
+        Keys that are not parameters are ignored with an
+        :class:`UnknownParameterWarning`.
+    device : number
+        0-based device, truncated toward zero; the CPU build has device 0.
+    display : number
+        At least 1: print the parameters and a progress line every
+        ``display`` iterations on stdout while the solve runs; below 1 only
+        the checks' verdict and the device line.
+    initial_guess : Solution or mapping, optional
+        Start from these seven arrays CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and
+        defprob (a previous solution of the same grid will do) instead of
+        zeros: a warm start.
+    threads : int, optional
+        OpenMP threads of this solve (default: OpenMP's, usually every core).
+        Results are identical for every thread count.
+
+    Returns
+    -------
+    Solution
+        With its convergence record ``info``. A solve that stops at the
+        iteration limit warns with :class:`NotConvergedWarning`
+        (``runLiquidityVfi:NotConverged``: how far from the tolerance, where,
+        and whether the errors cycle) and still returns its last iterate.
+
+    Raises
+    ------
+    LiquidityVfiError
+        With the module's identifier: ``runLiquidityVfi:InputNotStruc``,
+        ``:InputNotDouble``, ``:InputNotScalar`` for a bad call,
+        ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
+        checks fail or the device does not exist, ``:InitialGuess`` for a
+        guess of the wrong grid or fields. The reason is printed first.
+    SolveInterrupted
+        Ctrl-C during the solve (on the main thread): it stops at its next
+        pass with ``runLiquidityVfi:Interrupted``, having released
+        everything.
+
+    Examples
+    --------
+    >>> p = baseline_parameters()
+    >>> p.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12)
+    >>> out = solve(p, display=100)
+    >>> q = out.shaped("qH_ND")   # q[ib, impr, iy]
+    """
+    return solve_to(None, params, device, display, initial_guess, threads=threads)
+
+
+def _guess_fields(guess):
+    if isinstance(guess, Solution):
+        guess = guess.fields()
+    if not isinstance(guess, Mapping):
+        raise LiquidityVfiError(
+            "runLiquidityVfi:InitialGuess",
+            "initial_guess must be a mapping holding CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob "
+            "(a previous result will do).")
+    return [(str(key), _values(value)) for key, value in guess.items()]
+
+
+def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None):
+    """:func:`solve` with its console lines written to ``stream`` (None: sys.stdout).
+
+    Only the calling thread's lines are redirected, so concurrent solves in
+    one process keep their lines apart.
+    """
+    fields = parameter_fields(params, "runLiquidityVfi")
+    device = _real_scalar(device, 1)
+    display = _real_scalar(display, 2)
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
+        raise ValueError(f"threads must be a positive integer, got {threads!r}")
+    guess = None if initial_guess is None else _guess_fields(initial_guess)
+    warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
+    identifier, message, out, not_converged = _core.solve(
+        fields, device, display, int(threads or 0), stream, guess,
+        threading.current_thread() is threading.main_thread())
+    if identifier == "runLiquidityVfi:Interrupted":
+        raise SolveInterrupted(identifier, message)
+    if identifier:
+        raise LiquidityVfiError(identifier, message)
+    if not_converged:
+        warnings.warn(NotConvergedWarning(not_converged, "runLiquidityVfi:NotConverged"), stacklevel=3)
+    out["info"] = ConvergenceInfo(**out["info"])
+    return Solution(**out)
+
+
+def inspect_grids(params):
+    """The grids and transition matrices the solver would build, without solving.
+
+    Prints the parameter report, as ``inspectLiquidityGrids`` does, and runs
+    no plausibility checks: grids the solver refuses can be inspected too, up
+    to 256 MiB of arrays.
+
+    Returns
+    -------
+    Grids
+
+    Raises
+    ------
+    LiquidityVfiError
+        ``inspectLiquidityGrids:InputNotStruc`` unless ``params`` is a
+        mapping; ``inspectLiquidityGrids:ReadParms`` ("Error reading
+        parameters.") after the reader has printed why it failed.
+    """
+    fields = parameter_fields(params, "inspectLiquidityGrids")
+    warn_unknown_parameters([name for name, _ in fields], "inspectLiquidityGrids")
+    out = _core.inspect_grids(fields)
+    if out is None:
+        raise LiquidityVfiError("inspectLiquidityGrids:ReadParms", "Error reading parameters.")
+    return Grids(**out)

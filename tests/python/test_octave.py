@@ -1,0 +1,115 @@
+"""Python against the Octave modules: the same solution to the bit, the same
+refusals, the same baseline, and .mat files that cross in both directions."""
+
+import numpy as np
+import pytest
+import scipy.io
+
+import liquidity_vfi as lv
+from conftest import assert_same_bits, octave_small, run_octave, small
+
+
+def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_path):
+    ours = lv.solve(small(), threads=2)
+    lv.save_solution(ours, tmp_path / "python.mat")
+    # Octave solves the same calibration, loads Python's file with `load` and
+    # compares it field by field, class, size and bits; then saves its own.
+    run_octave(
+        octave_small()
+        + """
+        [out, info] = runLiquidityVfi(p, 0, 0, struct());
+        history = info.error_history;
+        save('-v7', 'info.mat', 'history');
+        py = load('python.mat');
+        assert(isequal(fieldnames(py), fieldnames(out)));
+        for f = fieldnames(out)'
+          a = py.(f{1}); b = out.(f{1});
+          assert(isa(a, 'double') && isreal(a) && isequal(size(a), size(b)), f{1});
+          assert(isequal(typecast(a, 'uint64'), typecast(b, 'uint64')), '%s differs', f{1});
+        end
+        save('-v7', 'octave.mat', '-struct', 'out');
+        """,
+        cwd=tmp_path,
+    )
+    assert ours.converged  # so every pass of the solve is compared
+    assert_same_bits(lv.load_solution(tmp_path / "octave.mat"), ours)
+    history = scipy.io.loadmat(tmp_path / "info.mat")["history"]
+    assert ours.info.error_history.tobytes() == np.ascontiguousarray(history).tobytes()
+
+
+def test_baseline_parameters_agree_with_the_m_file(tmp_path):
+    printed = run_octave(
+        "p = baseline_parameters(); for f = fieldnames(p)', fprintf('%s %s\\n', f{1}, sprintf('%.17g ', p.(f{1}))); end",
+        cwd=tmp_path,
+    )
+    octave = {}
+    for line in printed.splitlines():
+        key, *values = line.split()
+        octave[key] = [float(v) for v in values]
+    ours = lv.baseline_parameters()
+    assert list(ours) == list(octave)
+    assert {k: list(np.atleast_1d(v)) for k, v in ours.items()} == octave
+    assert sorted(ours) == sorted(lv._core.parameter_keys())
+
+
+# (case, the call in Octave, the same call in Python). Octave sees p = small().
+REFUSALS = [
+    ("not a structure", "runLiquidityVfi(1, 0, 0)", lambda p: lv.solve(1)),
+    ("device not a number", "runLiquidityVfi(p, 'x', 0)", lambda p: lv.solve(p, "x")),
+    ("display not a number", "runLiquidityVfi(p, 0, 'x')", lambda p: lv.solve(p, 0, "x")),
+    ("complex device", "runLiquidityVfi(p, 1i, 0)", lambda p: lv.solve(p, 1j)),
+    ("device of two elements", "runLiquidityVfi(p, [0 0], 0)", lambda p: lv.solve(p, [0, 0])),
+    ("display of no element", "runLiquidityVfi(p, 0, [])", lambda p: lv.solve(p, 0, [])),
+    ("absent device", "runLiquidityVfi(p, 1, 0)", lambda p: lv.solve(p, 1)),
+    ("missing key", "runLiquidityVfi(rmfield(p, 'beta'), 0, 0)",
+     lambda p: lv.solve({k: v for k, v in p.items() if k != "beta"})),
+    ("vector for a scalar", "runLiquidityVfi(setfield(p, 'beta', [0.9 0.9]), 0, 0)",
+     lambda p: lv.solve({**p, "beta": [0.9, 0.9]})),
+    ("text value", "runLiquidityVfi(setfield(p, 'beta', 'x'), 0, 0)", lambda p: lv.solve({**p, "beta": "x"})),
+    ("complex value", "runLiquidityVfi(setfield(p, 'beta', 0.9 + 1i), 0, 0)",
+     lambda p: lv.solve({**p, "beta": 0.9 + 1j})),
+    ("empty value", "runLiquidityVfi(setfield(p, 'beta', []), 0, 0)", lambda p: lv.solve({**p, "beta": []})),
+    ("implausible value", "runLiquidityVfi(setfield(p, 'beta', 1), 0, 0)", lambda p: lv.solve({**p, "beta": 1})),
+    ("not a number", "runLiquidityVfi(setfield(p, 'r', NaN), 0, 0)", lambda p: lv.solve({**p, "r": float("nan")})),
+    ("grid beyond the solver's", "runLiquidityVfi(setfield(p, 'gridsize_tfp', 300), 0, 0)",
+     lambda p: lv.solve({**p, "gridsize_tfp": 300})),
+    ("per-regime array too short", "runLiquidityVfi(setfield(p, 'UpdateWeightOldQ', 0.9), 0, 0)",
+     lambda p: lv.solve({**p, "UpdateWeightOldQ": 0.9})),
+]
+
+
+def _without_module_prefix(message):
+    # Octave puts "<module>: " before the text a MEX module raises.
+    return message.strip().removeprefix("runLiquidityVfi: ")
+
+
+@pytest.fixture(scope="module")
+def octave_refusals(tmp_path_factory):
+    """identifier, message and console of each refusal in Octave, from one octave-cli run."""
+    calls = "".join(f"calls{{end + 1}} = '{call.replace(chr(39), chr(39) * 2)}';\n" for _, call, _ in REFUSALS)
+    printed = run_octave(
+        octave_small()
+        + "calls = {};\n" + calls
+        + """
+        for k = 1:numel(calls)
+          err = [];
+          console = evalc('try, out = eval(calls{k}); catch err, end');
+          assert(~isempty(err), calls{k});
+          fprintf('%s\\t%s\\t%s\\n', err.identifier, strrep(err.message, "\\n", '\\n'), strrep(console, "\\n", '\\n'));
+        end
+        """,
+        cwd=tmp_path_factory.mktemp("octave"),
+    )
+    lines = printed.splitlines()
+    assert len(lines) == len(REFUSALS), printed
+    return {case: line.split("\t") for (case, _, _), line in zip(REFUSALS, lines)}
+
+
+@pytest.mark.parametrize("case, call", [(case, call) for case, _, call in REFUSALS], ids=[c for c, _, _ in REFUSALS])
+def test_refusals_carry_the_modules_identifier_message_and_console(case, call, octave_refusals, capsys):
+    identifier, message, console = octave_refusals[case]
+    with pytest.raises(lv.LiquidityVfiError) as raised:
+        call(small())
+    assert raised.value.identifier == identifier
+    assert raised.value.message == _without_module_prefix(message.replace("\\n", "\n"))
+    assert capsys.readouterr().out == console.replace("\\n", "\n")
