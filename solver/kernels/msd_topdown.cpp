@@ -124,7 +124,6 @@ constexpr int kBlock = 8;
 struct ChoiceMarks {
     uint8_t bits[kMaxGridB / kBlock];
 
-    LIQ_DEVICE bool has(int j) const { return (bits[j / kBlock] >> (j % kBlock)) & 1u; }
     LIQ_DEVICE void set(int j) { bits[j / kBlock] |= static_cast<uint8_t>(1u << (j % kBlock)); }
     LIQ_DEVICE void clear(int j) { bits[j / kBlock] &= static_cast<uint8_t>(~(1u << (j % kBlock))); }
 };
