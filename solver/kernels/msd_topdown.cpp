@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/normaldist_mex.h"
+#include "platform/batch_math.h"
 #include "solver/device_constants.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
@@ -46,7 +47,7 @@ LIQ_DEVICE inline double value_from_power(double p, double v) { return U_SCALING
 // W(m) of a choice with cash c and discounted continuation v.
 LIQ_DEVICE inline double choice_value(double m, double c, double v)
 {
-    return value_from_power(::pow(m + c, ONE_MINUS_RRA), v);
+    return value_from_power(batch::single_pow(m + c, ONE_MINUS_RRA), v);
 }
 
 // Upper bounds on W = U_SCALING * x^e + v at consumption x > 0 that need no
@@ -247,7 +248,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     };
     auto consider = [&](int j, double cj, double vj) {
         const double x = MSD_MUB + cj;
-        const double p = ::pow(x, ONE_MINUS_RRA);
+        const double p = batch::single_pow(x, ONE_MINUS_RRA);
         const double w = value_from_power(p, vj);
         if (w > best || (k >= 0 && w == best && (cj < c || (cj == c && j < k)))) {
             best = w;
@@ -298,7 +299,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         FloorPoint f;
         f.binds = C_LB - c_k > MSD_MLB;
         f.m = f.binds ? C_LB - c_k : MSD_MLB;
-        f.p = ::pow(f.m + c_k, ONE_MINUS_RRA);
+        f.p = batch::single_pow(f.m + c_k, ONE_MINUS_RRA);
         f.w = value_from_power(f.p, v_k);
         f.bound.set(f.m + c_k, f.p);
         return f;
@@ -428,14 +429,14 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             const double vj = row.continuation(j);
             marks.clear(j);
             if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
-            const double pj_lo = ::pow(m_lo + cj, ONE_MINUS_RRA);
+            const double pj_lo = batch::single_pow(m_lo + cj, ONE_MINUS_RRA);
             if (!(value_from_power(pj_lo, vj) > w_lo)) return;
             marks.set(j);
             const double kj = (v - vj) / U_SCALING;
             if (m_sw > q_sw && q_sw > m_lo) {
-                if (!pa_q_known) pa_q = ::pow(q_sw + c, ONE_MINUS_RRA);
+                if (!pa_q_known) pa_q = batch::single_pow(q_sw + c, ONE_MINUS_RRA);
                 pa_q_known = true;
-                const double pb_q = ::pow(q_sw + cj, ONE_MINUS_RRA);
+                const double pb_q = batch::single_pow(q_sw + cj, ONE_MINUS_RRA);
                 if (bisection_ends_by(q_sw, m_lo, m_hi, c, cj, kj, p_lo, pj_lo, pa_q, pb_q)) return;
             }
             const BisectionEnd end = bisect_zero_from(m_lo, m_hi, c, cj, kj, p_lo, pj_lo);
@@ -460,7 +461,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         // Default inside the interval, where W_k falls to VD.
         const double w_sw = found ? choice_value(m_sw, c, v) : w_lo;
         if (!(VD <= w_sw)) {
-            const double m_d = ::pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
+            const double m_d = batch::single_pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
             const double phi_d = mass_below(m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;

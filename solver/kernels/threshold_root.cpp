@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/batch_math.h"
 #include "solver/device_constants.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct RootTerms {
 LIQ_DEVICE inline RootTerms root_terms(double m, double a, double b, double k)
 {
     RootTerms t;
-    t.pa = ::pow(m + a, ONE_MINUS_RRA);
-    t.pb = ::pow(m + b, ONE_MINUS_RRA);
+    t.pa = batch::single_pow(m + a, ONE_MINUS_RRA);
+    t.pb = batch::single_pow(m + b, ONE_MINUS_RRA);
     t.f = t.pa - t.pb + k;
     return t;
 }
