@@ -7,8 +7,10 @@
 // 1/128-interval and ic = RN(1/c), log m = log(m ic) - log(ic), and m ic - 1
 // = r is exact as a double-double, |r| < 2^-8; log(1 + r) is a polynomial of
 // degree 8. log x and y log x are carried in double-double.
-// Both keep the result R + rest (rest the remainder after rounding to
-// double) to about 2^-64 relative. Where |rest| stays below 0.47 units in the
+// pow(x, -1) is the quotient 1 / x with its exact residual.
+// All keep the result R + rest (rest the remainder after rounding to
+// double) to about 2^-64 relative (the quotient's rest to about 2^-52 of
+// itself). Where |rest| stays below 0.47 units in the
 // last place of R, R is the correctly rounded value and also the value of
 // the scalar function, whose error is below 0.52 units; elsewhere the lane
 // falls back to the scalar function.
@@ -175,6 +177,25 @@ inline void log_lane(double x, double& hi, double& lo)
     lo = (t - (hi - bb3)) + (low - bb3);
 }
 
+// x^-1 (rra 2): the correctly rounded quotient q = 1 / x. The residual
+// 1 - x q, exact by fma, gives 1 / x - q = (1 - x q) / x to about 2^-52
+// relative; where that leaves the exact value clear of a rounding boundary,
+// the scalar pow rounds it to q as well. For x in [2^-40, 2^40], |y log x|
+// is below 28.
+constexpr double kReciprocalBand = kExpBand + kPowBandPerLog * 28.0;
+
+inline double reciprocal_lane(double x, bool& ok)
+{
+    const double q = 1.0 / x;
+    const double rest = __builtin_fma(-x, q, 1.0) * q;
+    const uint64_t qb = bits_of(q);
+    const double ulp = from_bits((qb & 0x7ff0000000000000ULL) - (uint64_t{52} << 52));
+    const double limit = (0.5 - kReciprocalBand) * ulp;
+    ok = ok & (x >= 0x1p-40) & (x <= 0x1p40) & (rest < limit) & (rest > -limit) &
+         ((qb & 0x000fffffffffffffULL) != 0);
+    return q;
+}
+
 // The lanes of a batch padded to a multiple of eight and aligned to 64 bytes,
 // so that the vector loop needs no scalar iterations before or after it. (A
 // constant count of eight would have the loop unrolled before it is
@@ -219,6 +240,20 @@ LIQ_BATCH_CLONES void pow_lanes(const double* __restrict x, double y, double* __
     }
 }
 
+LIQ_BATCH_CLONES void reciprocal_lanes(const double* __restrict x, double* __restrict out, uint64_t* __restrict ok,
+                                       int count)
+{
+    x = static_cast<const double*>(__builtin_assume_aligned(x, 64));
+    out = static_cast<double*>(__builtin_assume_aligned(out, 64));
+    ok = static_cast<uint64_t*>(__builtin_assume_aligned(ok, 64));
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        bool good = true;
+        out[i] = reciprocal_lane(x[i], good);
+        ok[i] = good;
+    }
+}
+
 // The batch padded to whole groups of lanes.
 struct Padded {
     alignas(64) double x[kMaxBatch];
@@ -238,8 +273,22 @@ struct Padded {
 void pow(const double* x, double y, double* out, int n)
 {
     Padded b(x, n);
-    pow_lanes(b.x, y, b.out, b.ok, b.lanes);
+    if (y == -1.0) {
+        reciprocal_lanes(b.x, b.out, b.ok, b.lanes);
+    } else {
+        pow_lanes(b.x, y, b.out, b.ok, b.lanes);
+    }
     for (int i = 0; i < n; ++i) out[i] = b.ok[i] ? b.out[i] : ::pow(x[i], y);
+}
+
+LIQ_BATCH_CLONES double single_pow(double x, double y)
+{
+    if (y == -1.0) {
+        bool ok = true;
+        const double q = reciprocal_lane(x, ok);
+        if (ok) return q;
+    }
+    return ::pow(x, y);
 }
 
 void exp(const double* x, double* out, int n)
@@ -266,6 +315,8 @@ void exp(const double* x, double* out, int n)
 {
     for (int i = 0; i < n; ++i) out[i] = ::exp(x[i]);
 }
+
+double single_pow(double x, double y) { return ::pow(x, y); }
 
 }  // namespace batch
 

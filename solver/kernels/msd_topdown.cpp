@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/normaldist_mex.h"
+#include "platform/batch_math.h"
 #include "solver/device_constants.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
@@ -46,7 +47,7 @@ LIQ_DEVICE inline double value_from_power(double p, double v) { return U_SCALING
 // W(m) of a choice with cash c and discounted continuation v.
 LIQ_DEVICE inline double choice_value(double m, double c, double v)
 {
-    return value_from_power(::pow(m + c, ONE_MINUS_RRA), v);
+    return value_from_power(batch::single_pow(m + c, ONE_MINUS_RRA), v);
 }
 
 // Upper bounds on W = U_SCALING * x^e + v at consumption x > 0 that need no
@@ -120,29 +121,86 @@ struct ValueBound {
 // the results are those of a plain scan.
 constexpr int kBlock = 8;
 
-template <class Keep, class Visit>
-LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit)
+// One bit per choice of a row: bit j % 8 of bits[j / 8].
+struct ChoiceMarks {
+    uint8_t bits[kMaxGridB / kBlock];
+
+    LIQ_DEVICE void set(int j) { bits[j / kBlock] |= static_cast<uint8_t>(1u << (j % kBlock)); }
+    LIQ_DEVICE void clear(int j) { bits[j / kBlock] &= static_cast<uint8_t>(~(1u << (j % kBlock))); }
+};
+
+// A second filter of scan_choices that marks nothing.
+struct NoMarking {
+    LIQ_DEVICE bool operator()(int) const { return false; }
+};
+
+// scan_choices with a second pure filter `mark`, evaluated in the same pass
+// over the row, whose results it writes to `marks` (when `marks` is null,
+// mark must be NoMarking).
+template <class Keep, class Visit, class Mark>
+LIQ_DEVICE inline void scan_and_mark(int nb, Keep keep, Visit visit, Mark mark, ChoiceMarks* marks)
 {
     int j0 = 0;
     for (; j0 + kBlock <= nb; j0 += kBlock) {
         // 8-byte flags, so that the vector width is that of the doubles.
         uint64_t pass[kBlock];
+        uint64_t marked[kBlock];
         uint64_t any = 0;
+        uint64_t any_marked = 0;
         LIQ_NO_UNROLL
         for (int i = 0; i < kBlock; ++i) {
             pass[i] = keep(j0 + i);
+            marked[i] = mark(j0 + i);
             any |= pass[i];
+            any_marked |= marked[i];
+        }
+        if (marks) {
+            uint8_t bits = 0;
+            if (any_marked)
+                for (int i = 0; i < kBlock; ++i) bits |= static_cast<uint8_t>(marked[i] << i);
+            marks->bits[j0 / kBlock] = bits;
         }
         if (!any) continue;  // the common case
         for (int i = 0; i < kBlock; ++i)
             if (pass[i]) visit(j0 + i);
     }
-    for (int j = j0; j < nb; ++j)
+    if (marks && j0 < nb) marks->bits[j0 / kBlock] = 0;
+    for (int j = j0; j < nb; ++j) {
+        if (marks && mark(j)) marks->set(j);
         if (keep(j)) visit(j);
+    }
+}
+
+template <class Keep, class Visit>
+LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit)
+{
+    scan_and_mark(nb, keep, visit, NoMarking(), nullptr);
+}
+
+// visit(j) in increasing j for the marked choices for which keep(j) holds.
+template <class Keep, class Visit>
+LIQ_DEVICE inline void visit_marked(int nb, const ChoiceMarks& marks, Keep keep, Visit visit)
+{
+    for (int j0 = 0; j0 < nb; j0 += kBlock) {
+        const unsigned bits = marks.bits[j0 / kBlock];
+        if (!bits) continue;
+        for (int i = 0; i < kBlock; ++i)
+            if (((bits >> i) & 1u) && keep(j0 + i)) visit(j0 + i);
+    }
 }
 
 // Untruncated normal mass of the m shock below x.
 LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
+
+// The floor point m of a held choice, the lowest shock at which it still
+// gives consumption C_LB (whether that lies above MSD_MLB: binds), the power
+// p and value w of the choice there and the bound on other choices' values
+// from there.
+struct FloorPoint {
+    bool binds;
+    double m, p, w;
+    ValueBound bound;
+};
 
 // The recorder of the Bellman step: the sweep's calls to it compile to nothing.
 struct NoRecord {
@@ -190,7 +248,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     };
     auto consider = [&](int j, double cj, double vj) {
         const double x = MSD_MUB + cj;
-        const double p = ::pow(x, ONE_MINUS_RRA);
+        const double p = batch::single_pow(x, ONE_MINUS_RRA);
         const double w = value_from_power(p, vj);
         if (w > best || (k >= 0 && w == best && (cj < c || (cj == c && j < k)))) {
             best = w;
@@ -234,21 +292,56 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         consider(guess, cj, row.continuation(guess));
         if (k == k_before) break;
     }
+    // The floor point of a held choice (Step B) and the filter of its switch
+    // search: a challenger needs more cash than the held choice and a value
+    // at the floor point that the bound does not rule out.
+    auto floor_point = [&](double c_k, double v_k) {
+        FloorPoint f;
+        f.binds = C_LB - c_k > MSD_MLB;
+        f.m = f.binds ? C_LB - c_k : MSD_MLB;
+        f.p = batch::single_pow(f.m + c_k, ONE_MINUS_RRA);
+        f.w = value_from_power(f.p, v_k);
+        f.bound.set(f.m + c_k, f.p);
+        return f;
+    };
+    auto switch_candidate = [&](int j, const FloorPoint& f, double c_k) {
+        const double c_j = row.cash(j);
+        return !row.barred(j) & (c_j > c_k) & !f.bound.quick_below(f.m + c_j, row.continuation(j), f.w);
+    };
+    // The first switch search's filter for the choice held after the walk is
+    // evaluated in the same pass over the row as the scan below; if the scan
+    // keeps that choice, as it mostly does, the first switch search only
+    // visits the marked challengers. Not worth it when the state is likely
+    // to default at the top.
+    const int k_walk = k;
+    const double c_walk = c;
+    const bool mark_first = k >= 0 && VD < best;
+    FloorPoint first_floor;
+    if (mark_first) first_floor = floor_point(c, v);
+    ChoiceMarks marks;
     // All others, skipping the choices that the bound at the best so far
-    // rules out.
-    scan_choices(
-        nb,
-        [&](int j) {
-            const double c_j = row.cash(j);
-            return (j != k) & (MSD_MUB + c_j >= C_LB) & !row.barred(j) &
-                   !bound.quick_below(MSD_MUB + c_j, row.continuation(j), best);
-        },
-        [&](int j) {
-            const double c_j = row.cash(j);
-            const double v_j = row.continuation(j);
-            if (j == k || bound.below(MSD_MUB + c_j, v_j, best)) return;
-            consider(j, c_j, v_j);
-        });
+    // rules out. (The filters leave the held choice to the visit, which
+    // passes over it: testing the index would cost more in the vector
+    // units than the one visit.)
+    auto keep_top = [&](int j) {
+        const double c_j = row.cash(j);
+        return (MSD_MUB + c_j >= C_LB) & !row.barred(j) & !bound.quick_below(MSD_MUB + c_j, row.continuation(j), best);
+    };
+    auto visit_top = [&](int j) {
+        const double c_j = row.cash(j);
+        const double v_j = row.continuation(j);
+        if (j == k || bound.below(MSD_MUB + c_j, v_j, best)) return;
+        consider(j, c_j, v_j);
+    };
+    if (mark_first) {
+        scan_and_mark(
+            nb, keep_top, visit_top, [&](int j) { return switch_candidate(j, first_floor, c_walk); }, &marks);
+    } else {
+        scan_choices(nb, keep_top, visit_top);
+    }
+    // The marks hold every candidate of the coming switch search (and
+    // perhaps more).
+    bool marked = mark_first && k == k_walk;
     if (!std::isfinite(best)) {
         value = VD;
         payH = pay_high_default;
@@ -303,46 +396,72 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         }
 
         // Floor point: the lowest shock at which k still gives consumption C_LB.
-        const bool floor_binds = C_LB - c > MSD_MLB;
-        const double m_lo = floor_binds ? C_LB - c : MSD_MLB;
-        const double p_lo = ::pow(m_lo + c, ONE_MINUS_RRA);
-        const double w_lo = value_from_power(p_lo, v);
-        ValueBound bound_lo;
-        bound_lo.set(m_lo + c, p_lo);
+        const FloorPoint fl = pass == 0 && marked ? first_floor : floor_point(c, v);
+        const bool floor_binds = fl.binds;
+        const double m_lo = fl.m;
+        const double p_lo = fl.p;
+        const double w_lo = fl.w;
+        const ValueBound& bound_lo = fl.bound;
 
         // Switch search: the challenger with more cash that overtakes k at the
-        // highest shock; on equal switch points the one with less cash.
+        // highest shock; on equal switch points the one with less cash. A
+        // challenger whose bisection provably ends at or below the lower end
+        // q_sw of the best one's last bracket, while the best one's switch
+        // point lies above q_sw, cannot be taken and is not bisected. The
+        // first qualifying challenger (the least new debt) is nearly always
+        // the one taken, so the scan's order is the good one.
         double m_sw = m_lo;
         double c_sw = c;
         double v_sw = v;
         int k_sw = k;
         bool found = false;
-        scan_choices(
-            nb,
-            [&](int j) {
-                const double cj = row.cash(j);
-                return (j != k) & !row.barred(j) & (cj > c) &
-                       !bound_lo.quick_below(m_lo + cj, row.continuation(j), w_lo);
-            },
-            [&](int j) {
-                const double cj = row.cash(j);
-                const double vj = row.continuation(j);
-                if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
-                if (!(choice_value(m_lo, cj, vj) > w_lo)) return;
-                const double m_star = bisect_zero(m_lo, m_hi, c, cj, (v - vj) / U_SCALING);
-                if (m_star > m_sw || (m_star == m_sw && cj < c_sw)) {
-                    m_sw = m_star;
-                    c_sw = cj;
-                    v_sw = vj;
-                    k_sw = j;
-                    found = true;
-                }
-            });
+        double q_sw = m_lo;
+        double pa_q = NAN;  // pow(q_sw + c, ONE_MINUS_RRA), once it is needed
+        bool pa_q_known = false;
+        // The marks are left on the challengers that beat k at m_lo. If k
+        // is replaced by one of them and m_lo stays where it is (the floor
+        // does not bind; it cannot start to with more cash), every candidate
+        // of the next search beats the new choice there, which beats k, so
+        // it is among them.
+        auto keep_sw = [&](int j) { return switch_candidate(j, fl, c); };
+        auto visit_sw = [&](int j) {
+            const double cj = row.cash(j);
+            const double vj = row.continuation(j);
+            marks.clear(j);
+            if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
+            const double pj_lo = batch::single_pow(m_lo + cj, ONE_MINUS_RRA);
+            if (!(value_from_power(pj_lo, vj) > w_lo)) return;
+            marks.set(j);
+            const double kj = (v - vj) / U_SCALING;
+            if (m_sw > q_sw && q_sw > m_lo) {
+                if (!pa_q_known) pa_q = batch::single_pow(q_sw + c, ONE_MINUS_RRA);
+                pa_q_known = true;
+                const double pb_q = batch::single_pow(q_sw + cj, ONE_MINUS_RRA);
+                if (bisection_ends_by(q_sw, m_lo, m_hi, c, cj, kj, p_lo, pj_lo, pa_q, pb_q)) return;
+            }
+            const BisectionEnd end = bisect_zero_from(m_lo, m_hi, c, cj, kj, p_lo, pj_lo);
+            if (end.root > m_sw || (end.root == m_sw && cj < c_sw)) {
+                m_sw = end.root;
+                c_sw = cj;
+                v_sw = vj;
+                k_sw = j;
+                found = true;
+                if (end.last_lo != q_sw) pa_q_known = false;
+                q_sw = end.last_lo;
+            }
+        };
+        if (marked) {
+            visit_marked(nb, marks, keep_sw, visit_sw);
+        } else {
+            for (uint8_t& bits : marks.bits) bits = 0;
+            scan_choices(nb, keep_sw, visit_sw);
+        }
+        marked = found && !floor_binds;
 
         // Default inside the interval, where W_k falls to VD.
         const double w_sw = found ? choice_value(m_sw, c, v) : w_lo;
         if (!(VD <= w_sw)) {
-            const double m_d = ::pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
+            const double m_d = batch::single_pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
             const double phi_d = mass_below(m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;
@@ -372,14 +491,15 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             add_repaid(m_lo, phi_lo);
 
             // k is infeasible below m_lo: the best choice that beats it there.
-            const int k_floor = k;
+            // k itself, if visited, ties with best = w_lo at the same cash and
+            // is not taken.
             bool taken = false;
             best = w_lo;
             scan_choices(
                 nb,
                 [&](int j) {
                     const double cj = row.cash(j);
-                    return (j != k_floor) & !row.barred(j) & (m_lo + cj > C_LB) &
+                    return !row.barred(j) & (m_lo + cj > C_LB) &
                            !bound_lo.quick_below(m_lo + cj, row.continuation(j), best);
                 },
                 [&](int j) {
@@ -399,6 +519,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
                 m_hi = m_lo;
                 w_hi = best;
                 phi_hi = phi_lo;
+                marked = false;
                 continue;
             }
             add_default_below(m_lo, phi_lo);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/batch_math.h"
 #include "solver/device_constants.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct RootTerms {
 LIQ_DEVICE inline RootTerms root_terms(double m, double a, double b, double k)
 {
     RootTerms t;
-    t.pa = ::pow(m + a, ONE_MINUS_RRA);
-    t.pb = ::pow(m + b, ONE_MINUS_RRA);
+    t.pa = batch::single_pow(m + a, ONE_MINUS_RRA);
+    t.pb = batch::single_pow(m + b, ONE_MINUS_RRA);
     t.f = t.pa - t.pb + k;
     return t;
 }
@@ -25,25 +26,31 @@ LIQ_DEVICE inline RootTerms root_terms(double m, double a, double b, double k)
 // positive on the bracket, the exact f is strictly monotone there, and the
 // computed f differs from it by at most `err` (a bound on the rounding of the
 // bases, the sum and the difference and on the error of pow, a few ulps, with
-// a large safety factor). A point p where the computed f exceeds 2 err in
+// a large safety factor). A point p where the exact f exceeds err in
 // magnitude therefore fixes the sign of the computed f on one side of p:
-// the side away from the zero.
+// the side away from the zero. That holds where the computed f exceeds 2 err
+// in magnitude, or where bounds on the exact f show it.
 struct SignCertificates {
     bool decreasing = false;
     double err = INFINITY;
     double left = -INFINITY;  // the computed f has the sign of the left end on m <= left
     double right = INFINITY;  // and that of the right end on m >= right
 
-    LIQ_DEVICE void add(double p, double fp)
+    // The exact f(p) lies in [lower, upper]; true when that fixes a sign.
+    LIQ_DEVICE bool add_enclosure(double p, double lower, double upper)
     {
-        if (!(::fabs(fp) > 2.0 * err)) return;
+        const bool positive = lower > err;
+        if (!positive && !(upper < -err)) return false;
         // Decreasing: positive to the left of the zero; increasing: negative.
-        if ((fp > 0.0) == decreasing) {
+        if (positive == decreasing) {
             if (p > left) left = p;
         } else if (p < right) {
             right = p;
         }
+        return true;
     }
+
+    LIQ_DEVICE void add(double p, double fp) { add_enclosure(p, fp - err, fp + err); }
 
     // Sign bit of the computed f at m when it is known, through `known`.
     LIQ_DEVICE bool negative_at(double m, bool& known) const
@@ -56,12 +63,12 @@ struct SignCertificates {
     }
 };
 
-// Locates the zero of the monotone f by Newton steps from lo, then brackets it
-// by two evaluations a little to either side, so that bisect_zero only has to
-// evaluate f at midpoints that fall between them. Returns false when the
-// conditions for certificates do not hold.
-LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
-                              const RootTerms& at_lo)
+LIQ_DEVICE inline double larger(double x, double y) { return x > y ? x : y; }
+
+// The conditions of the certificates on [lo, hi] and the bound `err` on the
+// error of the computed f there; false when they do not hold.
+LIQ_DEVICE bool certificate_error(double lo, double hi, double a, double b, double k, const RootTerms& at_lo,
+                                  double& err)
 {
     const double e = ONE_MINUS_RRA;
     if (!(e < 0.0) || a == b || !(lo <= hi) || !(lo + a > 0.0) || !(lo + b > 0.0)) return false;
@@ -70,30 +77,111 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
     }
     // With e < 0 both powers fall as m rises, so their values at lo bound them
     // on the bracket.
+    err = 16.0 * (4.0 - e) * DBL_EPSILON * (at_lo.pa + at_lo.pb + ::fabs(k));
+    return std::isfinite(err);
+}
+
+// The zero of f near lo, estimated from the powers t there: the zero of the
+// Taylor polynomial of f at lo of degree four (f^(n)(lo) / n! is
+// binom(e, n) (pa / (lo + a)^n - pb / (lo + b)^n)), by Newton steps, kept
+// inside [lo, hi]. Only an estimate: nothing rests on its accuracy.
+LIQ_DEVICE double estimate_zero(double lo, double hi, double a, double b, const RootTerms& t)
+{
+    const double e = ONE_MINUS_RRA;
+    const double ia = 1.0 / (lo + a);
+    const double ib = 1.0 / (lo + b);
+    const double inverse[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+    double coef[5];
+    coef[0] = t.f;
+    double ta = t.pa;
+    double tb = t.pb;
+    double binom = 1.0;
+    for (int n = 1; n <= 4; ++n) {
+        ta *= ia;
+        tb *= ib;
+        binom *= (e - (n - 1)) * inverse[n];
+        coef[n] = binom * (ta - tb);
+    }
+    double d = 0.0;
+    for (int step = 0; step < 6; ++step) {
+        const double value = coef[0] + d * (coef[1] + d * (coef[2] + d * (coef[3] + d * coef[4])));
+        const double slope = coef[1] + d * (2.0 * coef[2] + d * (3.0 * coef[3] + d * 4.0 * coef[4]));
+        const double next = d - value / slope;
+        if (!std::isfinite(next)) break;
+        const bool settled = ::fabs(next - d) <= 0x1p-30 * ::fabs(next);
+        d = next;
+        if (settled) break;
+    }
+    const double z = lo + d;
+    return z < lo ? lo : (z > hi ? hi : z);
+}
+
+// Certificates at two points z - w and z + w around the estimate z of the
+// zero, without evaluating f there: with the value t.f and the slope of f
+// at m, |f(p) - f(m) - f'(m) (p - m)| <= M2 (p - m)^2 / 2 for the exact f,
+// where M2 bounds |f''| on [lo, inf). The computed f(m) and slope differ
+// from the exact ones by at most err and slope_err; the bounds carry a
+// margin for their own rounding. The points are kept inside [lo, hi]. True
+// when both are certified and lie within 2^-20 of the bracket's width of z,
+// so that few midpoints remain to be evaluated.
+LIQ_DEVICE bool certify_around(SignCertificates& cert, double z, double m, const RootTerms& t, double slope,
+                               double slope_err, double M2, double lo, double hi)
+{
+    const double dz = ::fabs(z - m);
+    const double w =
+        2.0 * (2.0 * cert.err + slope_err * dz + M2 * dz * dz) / ::fabs(slope) + 4.0 * DBL_EPSILON * ::fabs(z);
+    if (!(w <= (hi - lo) * 0x1p-20)) return false;
+    bool both = true;
+    for (int side = -1; side <= 1; side += 2) {
+        double p = z + side * w;
+        p = p < lo ? lo : (p > hi ? hi : p);
+        const double delta = p - m;
+        const double linear = t.f + slope * delta;
+        const double spread = cert.err + slope_err * ::fabs(delta) + 0.5 * M2 * delta * delta +
+                              8.0 * DBL_EPSILON * (::fabs(t.f) + ::fabs(slope * delta));
+        both = std::isfinite(linear) && std::isfinite(spread) &&
+               cert.add_enclosure(p, linear - spread, linear + spread) && both;
+    }
+    return both;
+}
+
+// Locates the zero of the monotone f and certifies the signs of f on either
+// side of it, so that bisect_zero only has to evaluate f at midpoints that
+// fall between the certified points: f at an estimate of the zero from the
+// powers at lo, then, up to four times, certificates around the Newton step
+// from there by the Taylor bound, or else f at that step. Usually one
+// evaluation suffices. Returns false when the conditions for certificates
+// do not hold.
+LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
+                              const RootTerms& at_lo)
+{
+    const double e = ONE_MINUS_RRA;
+    if (!certificate_error(lo, hi, a, b, k, at_lo, cert.err)) return false;
     cert.decreasing = a < b;
-    cert.err = 16.0 * (4.0 - e) * DBL_EPSILON * (at_lo.pa + at_lo.pb + ::fabs(k));
-    if (!std::isfinite(cert.err)) return false;
     cert.add(lo, at_lo.f);
+    // f''(x) = e (e - 1) ((x + a)^(e - 2) - (x + b)^(e - 2)), two terms of one
+    // sign that fall as x rises; the factor 2 covers the rounding of their
+    // bound at lo.
+    const double M2 =
+        2.0 * e * (e - 1.0) * larger(at_lo.pa / ((lo + a) * (lo + a)), at_lo.pb / ((lo + b) * (lo + b)));
+    if (!std::isfinite(M2)) return true;
 
     double m = lo;
-    RootTerms t = at_lo;
-    double slope = 0.0;
-    for (int step = 0; step < 4; ++step) {
-        slope = e * (t.pa / (m + a) - t.pb / (m + b));
-        if (!(slope != 0.0) || !std::isfinite(slope)) return true;
-        double next = m - t.f / slope;
-        next = next < lo ? lo : (next > hi ? hi : next);
-        if (!(next != m)) break;
-        m = next;
-        t = root_terms(m, a, b, k);
+    double z = estimate_zero(lo, hi, a, b, at_lo);
+    for (int step = 0; step < 4 && z != m; ++step) {
+        m = z;
+        const RootTerms t = root_terms(m, a, b, k);
         cert.add(m, t.f);
-        if (::fabs(t.f) <= 8.0 * cert.err) break;
-    }
-    const double width = 8.0 * cert.err / ::fabs(slope) + 8.0 * DBL_EPSILON * ::fabs(m);
-    if (!std::isfinite(width)) return true;
-    for (int side = -1; side <= 1; side += 2) {
-        const double p = m + side * width;
-        if (p >= lo && p <= hi) cert.add(p, root_terms(p, a, b, k).f);
+        // The slope at m and a bound on its error (the same safety factor as
+        // err).
+        const double ta = t.pa / (m + a);
+        const double tb = t.pb / (m + b);
+        const double slope = e * (ta - tb);
+        const double slope_err = 16.0 * (4.0 - e) * -e * DBL_EPSILON * (ta + tb);
+        if (!std::isfinite(t.f) || !std::isfinite(slope) || !(::fabs(slope) > 2.0 * slope_err)) return true;
+        z = m - t.f / slope;
+        z = z < lo ? lo : (z > hi ? hi : z);
+        if (certify_around(cert, z, m, t, slope, slope_err, M2, lo, hi)) return true;
     }
     return true;
 }
@@ -105,15 +193,50 @@ LIQ_DEVICE double m_root_fun(double m, double a, double b, double k) { return ro
 LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k)
 {
     if (MAXITERS_BISECT < 1) return (lo + hi) * 0.5;
+    const RootTerms at_lo = root_terms(lo, a, b, k);
+    return bisect_zero_from(lo, hi, a, b, k, at_lo.pa, at_lo.pb).root;
+}
+
+LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double b, double k, double pa_lo,
+                                         double pb_lo)
+{
+    if (MAXITERS_BISECT < 1) return BisectionEnd{(lo + hi) * 0.5, lo};
     // lo only ever moves onto points of the same sign, so f(lo) is needed once.
     // The sign is the sign bit: -0 counts as negative.
-    const RootTerms at_lo = root_terms(lo, a, b, k);
+    const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
     const bool lo_negative = std::signbit(at_lo.f);
     // A long bisection is cheaper when most of its signs are known in
     // advance; the halvings and their result stay exactly the same.
     SignCertificates cert;
-    if (MAXITERS_BISECT >= 16) certify_signs(cert, lo, hi, a, b, k, at_lo);
+    const double tol = ERRTOL_BISECT;
+    const int max_iters = MAXITERS_BISECT;
     int n = 0;
+    if (max_iters >= 16 && certify_signs(cert, lo, hi, a, b, k, at_lo) && cert.decreasing != lo_negative &&
+        std::isfinite(cert.left) && std::isfinite(cert.right)) {
+        // The usual case: lo moves at the certified points on the left and hi
+        // at those on the right. hi moves exactly when mid >= threshold,
+        // which for a point between them the evaluated sign decides; lo and
+        // hi stay finite. Selects rather than branches, as the direction of
+        // each halving is as good as random; and one comparison finds the
+        // points to evaluate, those within reach of the centre (all between
+        // the certified points, and a few certified ones next to them,
+        // whose evaluated sign is the certified one).
+        const double centre = (cert.left + cert.right) * 0.5;
+        const double reach =
+            (cert.right - cert.left) * 0.5 + 16.0 * DBL_EPSILON * (::fabs(cert.left) + ::fabs(cert.right));
+        do {
+            const double mid = (lo + hi) * 0.5;
+            double threshold = cert.right;
+            if (::fabs(mid - centre) <= reach) {
+                threshold = std::signbit(m_root_fun(mid, a, b, k)) != lo_negative ? -INFINITY : INFINITY;
+            }
+            const bool move_hi = mid >= threshold;
+            hi = move_hi ? mid : hi;
+            lo = move_hi ? lo : mid;
+            ++n;
+        } while (!(hi - lo <= tol) && n < max_iters);
+        return BisectionEnd{(lo + hi) * 0.5, lo};
+    }
     do {
         const double mid = (lo + hi) * 0.5;
         bool known;
@@ -126,6 +249,37 @@ LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k
         }
         ++n;
         // A NaN width keeps the loop going, up to the iteration cap.
-    } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
-    return (lo + hi) * 0.5;
+    } while (!(hi - lo <= tol) && n < max_iters);
+    return BisectionEnd{(lo + hi) * 0.5, lo};
+}
+
+// Why a bisection g of f on [lo, hi] ends at or below q when q > lo is the
+// lower end of the last bracket of a bisection w on the same [lo, hi]
+// (another function, the same halvings): both start from the same bracket,
+// so they halve at the same midpoints, step by step, until the first step at
+// which one moves lo and the other hi; until then their brackets, counts and
+// stop tests are the same. Every midpoint at which w moved hi is at least
+// its last upper end, so at least q; every midpoint at which it moved lo is
+// at most q, and q itself is the last of these (lo only moves onto
+// midpoints, and q > lo). If g moves hi at every midpoint m >= q, it follows
+// w at each of w's hi moves, and departs from it at one of w's lo moves, at
+// the latest at q: there g moves hi to a midpoint mid <= q, so its last
+// bracket lies below mid and its result, the rounded midpoint of that
+// bracket, is at most mid <= q. (Midpoints stay inside their brackets, as
+// rounding is monotone and lo + hi is finite.)
+//
+// g moves hi at m when the sign bit of the computed f(m) differs from that at
+// lo. With f(lo) not negative and a < b, f is decreasing; by the bound of the
+// certificates, a computed f(q) below -2 err makes the exact f below -err on
+// [q, hi] and every computed f(m) there negative.
+LIQ_DEVICE bool bisection_ends_by(double q, double lo, double hi, double a, double b, double k, double pa_lo,
+                                  double pb_lo, double pa_q, double pb_q)
+{
+    const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
+    double err;
+    if (MAXITERS_BISECT < 1 || !(q > lo) || !(q <= hi) || !(a < b) || std::signbit(at_lo.f) ||
+        !std::isfinite(lo + hi) || !certificate_error(lo, hi, a, b, k, at_lo, err)) {
+        return false;
+    }
+    return pa_q - pb_q + k < -2.0 * err;
 }

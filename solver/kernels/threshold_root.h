@@ -11,3 +11,24 @@ LIQ_DEVICE double m_root_fun(double m, double a, double b, double k);
 // sign bit, stopped by the bracket width ERRTOL_BISECT or MAXITERS_BISECT
 // halvings; returns the midpoint of the last bracket.
 LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k);
+
+// The end of a bisection: its result, the midpoint of the last bracket, and
+// the lower end of that bracket.
+struct BisectionEnd {
+    double root;
+    double last_lo;
+};
+
+// bisect_zero for a caller that has the two powers of m_root_fun at lo,
+// pa_lo = pow(lo + a, ONE_MINUS_RRA) and pb_lo = pow(lo + b, ONE_MINUS_RRA);
+// the same halvings and the same result.
+LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double b, double k, double pa_lo,
+                                         double pb_lo);
+
+// True when the bisection of m_root_fun(., a, b, k) on [lo, hi] (powers at lo
+// pa_lo, pb_lo as above) provably ends at or below q, where q > lo is the
+// lower end of the last bracket of another bisection on the same [lo, hi],
+// and pa_q = pow(q + a, ONE_MINUS_RRA), pb_q = pow(q + b, ONE_MINUS_RRA).
+// False when that cannot be shown.
+LIQ_DEVICE bool bisection_ends_by(double q, double lo, double hi, double a, double b, double k, double pa_lo,
+                                  double pb_lo, double pa_q, double pb_q);

@@ -76,6 +76,10 @@ TEST(BatchMath, PowEqualsTheScalarFunctionBitForBit)
         {"zero, negative, subnormal, huge and non-finite operands",
          {0.0, -0.0, -1.0, -2.5, DBL_MIN, DBL_MIN / 8, DBL_TRUE_MIN, DBL_MAX, kInf, -kInf, kNaN, 1e-200, 1e200},
          -1.5},
+        {"the same operands, rra 2",
+         {0.0, -0.0, -1.0, -2.5, DBL_MIN, DBL_MIN / 8, DBL_TRUE_MIN, DBL_MAX, kInf, -kInf, kNaN, 1e-200, 1e200,
+          0x1p-40, 0x1p40, 3.0},
+         -1.0},
         {"overflowing results", {1e-200, 1e-300, 1e300}, -2.0},
         {"exponent 0", {0.0, 1.0, kNaN, kInf, 3.0}, 0.0},
         {"non-finite exponent", {0.5, 1.0, 2.0}, kInf},
@@ -88,6 +92,15 @@ TEST(BatchMath, PowEqualsTheScalarFunctionBitForBit)
                       [y](double x) { return std::pow(x, y); }),
                   0)
             << c.what;
+        // The single power takes the batches' shortcuts.
+        EXPECT_EQ(mismatches(
+                      c.x,
+                      [y](const double* x, double* out, int n) {
+                          for (int i = 0; i < n; ++i) out[i] = batch::single_pow(x[i], y);
+                      },
+                      [y](double x) { return std::pow(x, y); }),
+                  0)
+            << c.what << ", one at a time";
     }
 }
 

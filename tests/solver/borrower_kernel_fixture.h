@@ -13,6 +13,7 @@
 #include "model/normaldist_mex.h"
 #include "solver/device_constants.h"
 #include "solver/kernels/msd_topdown.h"
+#include "solver/kernels/threshold_root.h"
 
 namespace borrower_test {
 
@@ -131,6 +132,25 @@ inline Outcome solve(const DebtRow& row, int ib, double VD)
     msd_topdown(o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, ib, VD, row.qH_ND.data(),
                 row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
     return o;
+}
+
+// The plain sign-bit bisection, evaluating f at every midpoint (with
+// MAXITERS_BISECT >= 1); the lower end of its last bracket into *last_lo.
+inline double plain_bisection(double lo, double hi, double a, double b, double k, double* last_lo = nullptr)
+{
+    const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
+    int n = 0;
+    do {
+        const double mid = (lo + hi) * 0.5;
+        if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+        ++n;
+    } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
+    if (last_lo) *last_lo = lo;
+    return (lo + hi) * 0.5;
 }
 
 class BorrowerKernelTest : public ::testing::Test {

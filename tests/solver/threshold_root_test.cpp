@@ -2,11 +2,13 @@
 // choices and the sign-bit bisection that locates its zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "borrower_kernel_fixture.h"
 #include "solver/kernels/threshold_root.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using borrower_test::BorrowerKernelTest;
+using borrower_test::plain_bisection;
 using borrower_test::set_exponent;
 
 using MRootFun = BorrowerKernelTest;
@@ -110,27 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SignedZeroCase{"equal_zeros_move_lo", 0.0, 0.0, 1e-200 * 0.5}),
     [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
 
-// The plain sign-bit bisection, evaluating f at every midpoint.
-double plain_bisection(double lo, double hi, double a, double b, double k)
+// The midpoints at which the plain bisection evaluates f.
+std::vector<double> midpoints(double lo, double hi, double a, double b, double k)
 {
+    std::vector<double> mids;
     const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
-    int n = 0;
     do {
         const double mid = (lo + hi) * 0.5;
+        mids.push_back(mid);
         if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
             hi = mid;
         } else {
             lo = mid;
         }
-        ++n;
-    } while (!(hi - lo <= ERRTOL_BISECT) && n < MAXITERS_BISECT);
-    return (lo + hi) * 0.5;
+    } while (!(hi - lo <= ERRTOL_BISECT) && static_cast<int>(mids.size()) < MAXITERS_BISECT);
+    return mids;
 }
 
 // bisect_zero may skip evaluations whose sign it can prove, but its result
 // must be that of the plain bisection to the last bit: for zeros anywhere in
-// or near the bracket, at its ends, for brackets of zero width, flat
-// functions (a close to b) and bisections run down to adjacent doubles.
+// or near the bracket, at its ends, on one of the midpoints it evaluates
+// (where rounding decides the sign), for brackets of zero width, flat
+// functions (a close to b) and bisections run down to adjacent doubles. So
+// must bisect_zero_from, which also reports the lower end of its last
+// bracket.
 TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
 {
     std::mt19937_64 gen(7);
@@ -150,14 +156,73 @@ TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
         if (i % 13 == 0) zero = lo;
         if (i % 17 == 0) zero = hi;
         double k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        if (i % 8 == 3) {
+            const std::vector<double> mids = midpoints(lo, hi, a, b, k);
+            zero = mids[mids.size() - 1 - static_cast<size_t>(unit(gen) * 0.999 * std::min<size_t>(mids.size(), 12))];
+            k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        }
         if (i % 19 == 0) k = std::nextafter(k, 1.0);
-        const double got = bisect_zero(lo, hi, a, b, k), want = plain_bisection(lo, hi, a, b, k);
-        if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5) {
+        double want_lo;
+        const double want = plain_bisection(lo, hi, a, b, k, &want_lo);
+        const double got = bisect_zero(lo, hi, a, b, k);
+        const BisectionEnd end =
+            bisect_zero_from(lo, hi, a, b, k, std::pow(lo + a, ONE_MINUS_RRA), std::pow(lo + b, ONE_MINUS_RRA));
+        const double all_got[] = {got, end.root, end.last_lo}, all_want[] = {want, want, want_lo};
+        if (std::memcmp(all_got, all_want, sizeof all_got) != 0 && ++mismatches <= 5) {
             ADD_FAILURE() << "e " << ONE_MINUS_RRA << " a " << a << " b " << b << " lo " << lo << " hi " << hi
-                          << " k " << k << ": " << got << " instead of " << want;
+                          << " k " << k << ": " << got << ", " << end.root << " and last lower end "
+                          << end.last_lo << " instead of " << want << " and " << want_lo;
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// A challenger (cash b2) to a bisection already made on the same bracket
+// (cash b1, both against cash a) may be skipped only when its own bisection
+// ends at or below the lower end q of the first one's last bracket. Zeros of
+// the two at distances from 1e-17 to 1e-3 of each other, equal ones, zeros
+// outside the bracket, a cap that stops the halvings early, a tolerance of
+// zero, and the cases where the claim cannot be made (e > 0, b2 < a).
+TEST_F(BorrowerKernelTest, BisectionEndsByHoldsWheneverItIsClaimed)
+{
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double exponents[] = {-1.0, -4.0, -0.5, -9.0, -1e-3, 0.5};
+    int wrong = 0, claimed = 0, close_claimed = 0;
+    for (int i = 0; i < 40000; ++i) {
+        set_exponent(exponents[i % 6]);
+        MAXITERS_BISECT = i % 7 == 0 ? 1 + i % 40 : 100;
+        ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
+        const double a = 0.05 + 2.0 * unit(gen);
+        const double b1 = a + (i % 3 == 0 ? 1e-9 : 0.3) * unit(gen);
+        double b2 = a + (i % 3 == 1 ? 1e-9 : 0.3) * unit(gen);
+        if (i % 23 == 0) b2 = a - 0.1 * unit(gen);
+        const double lo = -0.006 - 0.01 * unit(gen);
+        const double hi = lo + 0.02 * unit(gen);
+        const double z1 = lo + (hi - lo) * (1.2 * unit(gen) - 0.1);
+        double z2 = z1 - (hi - lo) * std::pow(10.0, -15.0 + 13.0 * unit(gen)) * (i % 4 == 0 ? -1.0 : 1.0);
+        if (i % 9 == 0) z2 = z1;
+        const double e = ONE_MINUS_RRA;
+        const double k1 = std::pow(z1 + b1, e) - std::pow(z1 + a, e);
+        const double k2 = std::pow(z2 + b2, e) - std::pow(z2 + a, e);
+        double q;
+        const double r1 = plain_bisection(lo, hi, a, b1, k1, &q);
+        const double r2 = plain_bisection(lo, hi, a, b2, k2);
+        if (!bisection_ends_by(q, lo, hi, a, b2, k2, std::pow(lo + a, e), std::pow(lo + b2, e), std::pow(q + a, e),
+                               std::pow(q + b2, e))) {
+            continue;
+        }
+        ++claimed;
+        if (std::fabs(z2 - z1) < 1e-3 * ERRTOL_BISECT) ++close_claimed;
+        if (!(r2 <= q) && ++wrong <= 5) {
+            ADD_FAILURE() << "e " << e << " a " << a << " b1 " << b1 << " b2 " << b2 << " lo " << lo << " hi " << hi
+                          << ": q " << q << " (result " << r1 << "), but the challenger ends at " << r2;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The claim is made often, also for zeros much closer than the tolerance.
+    EXPECT_GT(claimed, 5000);
+    EXPECT_GT(close_claimed, 100);
 }
 
 }  // namespace
