@@ -180,9 +180,9 @@ inline void book_stage(int thread, double& mark, const char* name)
 // left; the thread that finishes the last one calls last() and opens the
 // gate. Returns once the gate is open.
 template <class Run, class Last>
-void run_chunks(StageGate& gate, int count, int chunk, Run run, Last last)
+void run_chunks(StageGate& gate, int thread, int count, int chunk, Run run, Last last)
 {
-    for (int c = gate.claim(); c < gate.chunks(); c = gate.claim()) {
+    for (int c = gate.claim(thread); c < gate.chunks(); c = gate.claim(thread)) {
         const int begin = c * chunk;
         const int end = count - begin > chunk ? begin + chunk : count;
         run(c, begin, end);
@@ -207,10 +207,10 @@ int items(const Fused<Bodies...>& f)
 inline int items(const Maxima& m) { return m.n; }
 
 template <class Body>
-void run_in_team(const Stage<Body>& s, StageGate& gate, int chunk, Largest*)
+void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, Largest*)
 {
     run_chunks(
-        gate, s.count, chunk,
+        gate, thread, s.count, chunk,
         [&s](int, int begin, int end) {
             for (int t = begin; t < end; ++t) s.body(t);
         },
@@ -218,10 +218,10 @@ void run_in_team(const Stage<Body>& s, StageGate& gate, int chunk, Largest*)
 }
 
 template <class... Bodies>
-void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int chunk, Largest*)
+void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, Largest*)
 {
     run_chunks(
-        gate, f.count, chunk,
+        gate, thread, f.count, chunk,
         [&f](int, int begin, int end) {
             for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
         },
@@ -240,11 +240,11 @@ inline void fold_later(Largest& best, double value, int index)
 // chunk in `partial`); the thread that finishes the last chunk folds the
 // partials in chunk order, so value and position are those of a scan from
 // the first entry, whichever threads ran the chunks.
-inline void run_in_team(const Maxima& m, StageGate& gate, int chunk, Largest* partial)
+inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, Largest* partial)
 {
     const size_t k = m.arrays.size();
     run_chunks(
-        gate, m.n, chunk,
+        gate, thread, m.n, chunk,
         [&](int c, int begin, int end) {
             Largest* mine = partial + static_cast<size_t>(c) * kMaxMaxima;
             for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
@@ -281,19 +281,21 @@ int run_stages(const Stages&... stages)
     const int threads = useful_threads(largest, team->threads());
 
     StageGate gates[kStages];
+    std::vector<StageGate::Range> ranges(kStages * static_cast<size_t>(team->threads()));
     int chunks[kStages];
     size_t most_chunks = 0;
     for (size_t i = 0; i < kStages; ++i) {
         chunks[i] = chunk_size(counts[i], threads);
         const int n = counts[i] / chunks[i] + (counts[i] % chunks[i] != 0);
-        gates[i].reset(n);
+        gates[i].reset(n, team->threads(), &ranges[i * static_cast<size_t>(team->threads())]);
         if (static_cast<size_t>(n) > most_chunks) most_chunks = static_cast<size_t>(n);
     }
     std::vector<Largest> partial(most_chunks * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
     team->run([&](int thread) {
         size_t i = 0;
-        ((run_in_team(stages, gates[i], chunks[i], partial.data()), book_stage(thread, mark, names[i]), ++i), ...);
+        ((run_in_team(stages, gates[i], thread, chunks[i], partial.data()), book_stage(thread, mark, names[i]), ++i),
+         ...);
     });
     return 0;
 }

@@ -52,23 +52,51 @@ private:
     std::atomic<int> sleepers_{0};
 };
 
+// The chunks of a stage are split into one range per thread of the team, the
+// same ranges in every stage, so that a thread mostly works on the states
+// whose arrays it wrote in the stage before, in its own cache. A thread
+// that has finished its range takes chunks from the others' ranges, which
+// keeps the stage balanced, and a descheduled thread's range is done by the
+// others.
 class StageGate {
 public:
+    // The part of a thread: chunks [next, end) are left in its range.
+    struct alignas(64) Range {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+
     StageGate() = default;
     StageGate(const StageGate&) = delete;
     StageGate& operator=(const StageGate&) = delete;
 
-    // Before any thread uses the gate: the stage has `chunks` chunks.
-    void reset(int chunks)
+    // Before any thread uses the gate: the stage has `chunks` chunks, shared
+    // among `threads` threads whose ranges are ranges[0 .. threads - 1].
+    void reset(int chunks, int threads, Range* ranges)
     {
         chunks_ = chunks;
-        next_.store(0);
+        threads_ = threads;
+        ranges_ = ranges;
+        for (int k = 0; k < threads; ++k) {
+            ranges[k].next.store(static_cast<int>(static_cast<long long>(chunks) * k / threads));
+            ranges[k].end = static_cast<int>(static_cast<long long>(chunks) * (k + 1) / threads);
+        }
         done_.store(0);
         open_.store(chunks > 0 ? 0 : 1);
     }
 
-    // The next chunk to run, or a value >= chunks() when none is left.
-    int claim() { return next_.fetch_add(1, std::memory_order_relaxed); }
+    // The next chunk for `thread` to run: from its own range, else from the
+    // next range with chunks left; chunks() when none is left anywhere.
+    int claim(int thread)
+    {
+        for (int i = 0; i < threads_; ++i) {
+            Range& r = ranges_[(thread + i) % threads_];
+            if (r.next.load(std::memory_order_relaxed) >= r.end) continue;
+            const int c = r.next.fetch_add(1, std::memory_order_relaxed);
+            if (c < r.end) return c;
+        }
+        return chunks_;
+    }
     int chunks() const { return chunks_; }
 
     // Marks a claimed chunk done. True for the last one: its thread sees
@@ -83,7 +111,8 @@ public:
 
 private:
     int chunks_ = 0;
-    std::atomic<int> next_{0};
+    int threads_ = 0;
+    Range* ranges_ = nullptr;
     std::atomic<int> done_{0};
     Signal open_;
 };
