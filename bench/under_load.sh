@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Seconds per pass on all cores while stress-ng holds half of them, for an
 # earlier commit's build and this one, alternating, best of REPEATS; and the
-# same without the competing load, in the same run.
-# Usage: bench/under_load.sh [COMMIT] [PASSES]   (needs stress-ng)
+# same without the competing load, in the same run, for three grid sizes.
+# Usage: bench/under_load.sh [COMMIT] [PASSES] [PASSES_LARGE]   (needs stress-ng)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 commit=${1:-eb7818a}
 passes=${2:-200}
+passes_large=${3:-30}
 repeats=${REPEATS:-3}
 cores=$(nproc)
 command -v stress-ng >/dev/null || { echo "stress-ng is not installed (apt-get install stress-ng)"; exit 1; }
@@ -16,22 +17,30 @@ old="$root/build/old-$commit"
 new_bench="$root/build/bench/solve_benchmark"
 old_bench="$old/build/src/bench/solve_benchmark"
 
-per_pass() { OMP_NUM_THREADS=$cores "$1" baseline "$passes" | awk '/seconds\/iter/ {print $2}'; }
+# Calibrations: a 5 x 2 x 12 grid (120 states, where a thread per core has
+# almost nothing to do), the baseline and the 51 x 5 x 200 grid.
+per_pass() { OMP_NUM_THREADS=$cores "$@" | awk '/seconds\/iter/ {print $2}'; }
+best() { printf '%s' "$1" | sort -g | head -1; }
 measure() {
+  local label=$1
+  shift
   local o="" n=""
   for _ in $(seq "$repeats"); do
-    o+="$(per_pass "$old_bench")"$'\n'
-    n+="$(per_pass "$new_bench")"$'\n'
+    o+="$(per_pass "$old_bench" "$@")"$'\n'
+    n+="$(per_pass "$new_bench" "$@")"$'\n'
   done
-  printf '%-28s %10.5f %10.5f %6.2fx\n' "$1" "$(printf '%s' "$o" | sort -g | head -1)" \
-    "$(printf '%s' "$n" | sort -g | head -1)" \
-    "$(awk -v a="$(printf '%s' "$o" | sort -g | head -1)" -v b="$(printf '%s' "$n" | sort -g | head -1)" 'BEGIN {print a / b}')"
+  awk -v l="$label" -v a="$(best "$o")" -v b="$(best "$n")" 'BEGIN {printf "%-44s %10.5f %10.5f %6.2fx\n", l, a, b, a / b}'
+}
+calibrations() {
+  measure "$1, 120 states" grid 5 2 12 "$passes"
+  measure "$1, baseline" baseline "$passes"
+  measure "$1, 51 x 5 x 200" large "$passes_large"
 }
 
-printf '%-28s %10s %10s %7s\n' "baseline, $cores threads" "old s/pass" "new s/pass" ratio
-measure "no competing load"
+printf '%-44s %10s %10s %7s\n' "$cores threads" "old s/pass" "new s/pass" ratio
+calibrations "no competing load"
 stress-ng --cpu $((cores / 2)) --timeout 3600s >/dev/null 2>&1 &
 stress=$!
 trap 'kill $stress 2>/dev/null || true' EXIT
 sleep 2
-measure "stress-ng on $((cores / 2)) cores"
+calibrations "stress-ng on $((cores / 2)) cores"

@@ -1,25 +1,14 @@
 // CPU backend of the device runtime: the host is the only device, device
 // memory is host memory and kernels run as OpenMP loops (device_launch.h).
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define LIQ_CPU_RELAX() _mm_pause()
-#else
-#define LIQ_CPU_RELAX() ((void)0)
-#endif
 
 #include "platform/device_runtime.h"
 #include "platform/console.h"
-#include "platform/team_barrier.h"
 
 namespace device {
 
@@ -96,47 +85,6 @@ int Timer::seconds(double* elapsed)
     const std::chrono::duration<double, std::milli> ms = Clock::now() - *static_cast<Clock::time_point*>(begin_);
     *elapsed = static_cast<float>(ms.count()) / 1000.0;
     return 0;
-}
-
-namespace {
-
-// Long enough to catch a stage end that is only slightly uneven, short
-// against the time a sleeping thread takes to wake.
-constexpr std::chrono::microseconds kSpin(40);
-
-void futex_wait(std::atomic<int>* word, int expected)
-{
-    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-void futex_wake_all(std::atomic<int>* word)
-{
-    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
-}  // namespace
-
-void TeamBarrier::wait(int threads)
-{
-    static_assert(sizeof(std::atomic<int>) == sizeof(int), "the futex word is the atomic's int");
-    const int round = round_.load();
-    if (arrived_.fetch_add(1) + 1 == threads) {
-        arrived_.store(0);
-        round_.fetch_add(1);
-        // A waiter counts itself a sleeper before it last reads the round,
-        // so either it sees the new round or this sees it and wakes it.
-        if (sleepers_.load() > 0) futex_wake_all(&round_);
-        return;
-    }
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int i = 1;; ++i) {
-        if (round_.load(std::memory_order_acquire) != round) return;
-        LIQ_CPU_RELAX();
-        if (i % 32 == 0 && std::chrono::steady_clock::now() > until) break;
-    }
-    sleepers_.fetch_add(1);
-    while (round_.load() == round) futex_wait(&round_, round);
-    sleepers_.fetch_sub(1);
 }
 
 }  // namespace device

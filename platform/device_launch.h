@@ -12,13 +12,14 @@
 // that starts once the previous stage has finished everywhere, and possibly
 // a last stage of maxima. The CUDA backend launches and waits for each stage
 // in turn and takes each maximum with Thrust; the CPU backend runs the whole
-// sequence in one parallel region, its threads meeting at a TeamBarrier
-// between stages.
+// sequence on a StageTeam of threads, each stage ending when its last chunk
+// is done (platform/stage_team.h).
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +31,7 @@
 #include <omp.h>
 
 #include "platform/kernel_profile.h"
-#include "platform/team_barrier.h"
+#include "platform/stage_team.h"
 #endif
 
 namespace device {
@@ -141,13 +142,14 @@ int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
 
 #else
 
-// Dynamic scheduling: the work per state of the Bellman step varies by orders
-// of magnitude across the debt grid. About eight chunks per thread balance it,
-// while chunks of at least 16 states keep the scheduling cost of the cheap
-// kernels small. A launch of a single chunk runs on the calling thread.
-inline int chunk_size(int n)
+// Chunks of a loop over n states for a team of `threads`: the work per
+// state of the Bellman step varies by orders of magnitude across the debt
+// grid. About eight chunks per thread balance it, while chunks of at least 16
+// states keep the scheduling cost of the cheap kernels small. A launch of a
+// single chunk runs on the calling thread.
+inline int chunk_size(int n, int threads)
 {
-    const int chunk = n / (8 * omp_get_max_threads());
+    const int chunk = n / (8 * threads);
     return chunk > 16 ? chunk : 16;
 }
 
@@ -155,51 +157,75 @@ template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-    const int chunk = chunk_size(n);
+    const int chunk = chunk_size(n, omp_get_max_threads());
 #pragma omp parallel for schedule(dynamic, chunk) if (n > chunk)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }
 
-// One run of a sequence of stages, as seen by one thread of its team.
-struct Team {
-    TeamBarrier& barrier;
-    int thread;
-    int threads;
-    Largest* partial;  // kMaxMaxima partial maxima per thread
-    double& mark;     // when the previous stage ended (profile)
-};
-
 // At most this many arrays in one Maxima stage.
 constexpr size_t kMaxMaxima = 16;
 
-// Thread 0 books the time since the previous stage ended to `name`.
-inline void book_stage(const Team& team, const char* name)
+// Thread 0 of a run books the time since the previous stage ended to `name`.
+inline void book_stage(int thread, double& mark, const char* name)
 {
-    if (team.thread != 0 || !profile::enabled()) return;
+    if (thread != 0 || !profile::enabled()) return;
     const double now = profile::now();
-    profile::add(name, now - team.mark);
-    team.mark = now;
+    profile::add(name, now - mark);
+    mark = now;
+}
+
+// Runs chunks of the stage of `gate` (chunk c holds the items [c * chunk,
+// min(count, (c + 1) * chunk)), run as run(c, begin, end)) until none is
+// left; the thread that finishes the last one calls last() and opens the
+// gate. Returns once the gate is open.
+template <class Run, class Last>
+void run_chunks(StageGate& gate, int thread, int count, int chunk, Run run, Last last)
+{
+    for (int c = gate.claim(thread); c < gate.chunks(); c = gate.claim(thread)) {
+        const int begin = c * chunk;
+        const int end = count - begin > chunk ? begin + chunk : count;
+        run(c, begin, end);
+        if (gate.finish()) {
+            last();
+            gate.open();
+        }
+    }
+    gate.wait();
 }
 
 template <class Body>
-void run_in_team(const Stage<Body>& s, const Team& team)
+int items(const Stage<Body>& s)
 {
-    const int chunk = chunk_size(s.count);
-#pragma omp for schedule(dynamic, chunk) nowait
-    for (int t = 0; t < s.count; ++t) s.body(t);
-    team.barrier.wait(team.threads);
-    book_stage(team, s.name);
+    return s.count;
+}
+template <class... Bodies>
+int items(const Fused<Bodies...>& f)
+{
+    return f.count;
+}
+inline int items(const Maxima& m) { return m.n; }
+
+template <class Body>
+void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, Largest*)
+{
+    run_chunks(
+        gate, thread, s.count, chunk,
+        [&s](int, int begin, int end) {
+            for (int t = begin; t < end; ++t) s.body(t);
+        },
+        [] {});
 }
 
 template <class... Bodies>
-void run_in_team(const Fused<Bodies...>& f, const Team& team)
+void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, Largest*)
 {
-    const int chunk = chunk_size(f.count);
-#pragma omp for schedule(dynamic, chunk) nowait
-    for (int t = 0; t < f.count; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
-    team.barrier.wait(team.threads);
-    book_stage(team, f.name);
+    run_chunks(
+        gate, thread, f.count, chunk,
+        [&f](int, int begin, int end) {
+            for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
+        },
+        [] {});
 }
 
 // Folds an entry found after those of `best` into it: it replaces them only
@@ -210,45 +236,67 @@ inline void fold_later(Largest& best, double value, int index)
     if (best.index < 0 || (best.value == best.value && (value > best.value || value != value))) best = {value, index};
 }
 
-// Each thread folds a contiguous block of the entries, the blocks in thread
-// order; thread 0 then folds the threads' results in that order, so value
-// and position are those of a scan from the first entry.
-inline void run_in_team(const Maxima& m, const Team& team)
+// Each chunk folds its entries into its own partial maxima (kMaxMaxima per
+// chunk in `partial`); the thread that finishes the last chunk folds the
+// partials in chunk order, so value and position are those of a scan from
+// the first entry, whichever threads ran the chunks.
+inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, Largest* partial)
 {
     const size_t k = m.arrays.size();
-    Largest* mine = team.partial + static_cast<size_t>(team.thread) * kMaxMaxima;
-    for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
-#pragma omp for schedule(static) nowait
-    for (int t = 0; t < m.n; ++t)
-        for (size_t i = 0; i < k; ++i) fold_later(mine[i], m.arrays[i][t], t);
-    team.barrier.wait(team.threads);
-    if (team.thread != 0) return;
-    for (size_t i = 0; i < k; ++i) {
-        Largest best{-INFINITY, -1};
-        for (int th = 0; th < team.threads; ++th) {
-            const Largest& p = team.partial[static_cast<size_t>(th) * kMaxMaxima + i];
-            if (p.index >= 0) fold_later(best, p.value, p.index);
-        }
-        *m.out[i] = best;
-    }
-    book_stage(team, m.name);
+    run_chunks(
+        gate, thread, m.n, chunk,
+        [&](int c, int begin, int end) {
+            Largest* mine = partial + static_cast<size_t>(c) * kMaxMaxima;
+            for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
+            for (int t = begin; t < end; ++t)
+                for (size_t i = 0; i < k; ++i) fold_later(mine[i], m.arrays[i][t], t);
+        },
+        [&] {
+            for (size_t i = 0; i < k; ++i) {
+                Largest best{-INFINITY, -1};
+                for (int c = 0; c < gate.chunks(); ++c) {
+                    const Largest& p = partial[static_cast<size_t>(c) * kMaxMaxima + i];
+                    if (p.index >= 0) fold_later(best, p.value, p.index);
+                }
+                *m.out[i] = best;
+            }
+        });
 }
 
-// Runs the stages in order in one parallel region; returns 0.
+// Runs the stages in order on the calling thread's StageTeam (a team of its
+// own when it has none); returns 0. Every thread passes every stage's gate
+// in turn, so a thread that starts late finds the stages that are done open
+// and joins the first that is not.
 template <class... Stages>
 int run_stages(const Stages&... stages)
 {
-    const int max_threads = omp_get_max_threads();
-    std::vector<Largest> partial(static_cast<size_t>(max_threads) * kMaxMaxima);
-    double mark = profile::enabled() ? profile::now() : 0.0;
-    TeamBarrier barrier;
-#pragma omp parallel num_threads(max_threads)
-    {
-        // The team can be smaller than asked for (a nested call, a thread
-        // limit); its own size is what the barrier counts.
-        const Team team{barrier, omp_get_thread_num(), omp_get_num_threads(), partial.data(), mark};
-        (run_in_team(stages, team), ...);
+    constexpr size_t kStages = sizeof...(Stages);
+    const int counts[kStages] = {items(stages)...};
+    const char* const names[kStages] = {stages.name...};
+    int largest = 0;
+    for (int c : counts) largest = c > largest ? c : largest;
+    StageTeam* team = StageTeam::current();
+    std::optional<StageTeam> own;
+    if (!team) team = &own.emplace(largest);
+    const int threads = useful_threads(largest, team->threads());
+
+    StageGate gates[kStages];
+    std::vector<StageGate::Range> ranges(kStages * static_cast<size_t>(team->threads()));
+    int chunks[kStages];
+    size_t most_chunks = 0;
+    for (size_t i = 0; i < kStages; ++i) {
+        chunks[i] = chunk_size(counts[i], threads);
+        const int n = counts[i] / chunks[i] + (counts[i] % chunks[i] != 0);
+        gates[i].reset(n, team->threads(), &ranges[i * static_cast<size_t>(team->threads())]);
+        if (static_cast<size_t>(n) > most_chunks) most_chunks = static_cast<size_t>(n);
     }
+    std::vector<Largest> partial(most_chunks * kMaxMaxima);
+    double mark = profile::enabled() ? profile::now() : 0.0;
+    team->run([&](int thread) {
+        size_t i = 0;
+        ((run_in_team(stages, gates[i], thread, chunks[i], partial.data()), book_stage(thread, mark, names[i]), ++i),
+         ...);
+    });
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/device_reduce.h"
 #include "platform/interrupt.h"
+#include "platform/stage_team.h"
 #include "solver/constant_upload.h"
 #include "solver/iterate_once.h"
 #include "solver/kernels/init_value_funs.h"
@@ -68,6 +69,8 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
     StateArrays a;
     if (AllocateStateArrays(a, parms) || device::synchronize("the allocations")) return 1;
+    // The threads of every pass, started once for the solve.
+    const device::StageTeam team(n);
     if (start) {
         const size_t bytes = static_cast<size_t>(n) * sizeof(double);
         for (int q = 0; q < kQuantities; ++q)

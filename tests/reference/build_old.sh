@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the solver of an earlier commit, in a folder of its own, together
-# with this tree's reference tool and the CPU benchmark, so that the two
+# with this tree's reference tool and CPU benchmark driver, so that the two
 # builds can be compared side by side.
 #
 # Usage: tests/reference/build_old.sh COMMIT FOLDER
@@ -17,6 +17,8 @@ if [ "$(cat "$folder/commit" 2>/dev/null)" != "$commit" ]; then
   echo "$commit" > "$folder/commit"
 fi
 cp "$root"/tests/reference/reference_solutions.{h,cpp} "$root"/tests/reference/reference_tool.cpp "$folder/wrapper/"
+# This tree's benchmark driver, so that both builds take the same arguments.
+cp "$root/bench/solve_benchmark.cpp" "$folder/src/bench/"
 cat > "$folder/wrapper/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.18)
 project(liquidity_vfi_old LANGUAGES C CXX)

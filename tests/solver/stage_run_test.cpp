@@ -1,0 +1,91 @@
+// The stages of a pass on the CPU backend: every item of every stage runs
+// once, a stage sees everything the one before wrote, and a solve gives the
+// same bits whatever the number of threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device_launch.h"
+#include "solver/solve.h"
+#include "tests/support/parameter_fixtures.h"
+
+namespace {
+
+// Restores OpenMP's thread count at the end of a test.
+struct ThreadsRestored {
+    int saved = omp_get_max_threads();
+    ~ThreadsRestored() { omp_set_num_threads(saved); }
+};
+
+TEST(StageRun, EachItemOnceAndEachStageAfterTheOneBefore)
+{
+    const ThreadsRestored restored;
+    for (int threads : {1, 3, 8}) {
+        omp_set_num_threads(threads);
+        for (int n : {1, 16, 17, 63, 64, 129, 1000, 51000}) {
+            SCOPED_TRACE(::testing::Message() << n << " items, " << threads << " threads");
+            std::vector<std::atomic<int>> visits(static_cast<size_t>(n));
+            std::vector<double> first(static_cast<size_t>(n)), second(static_cast<size_t>(n));
+            double* a = first.data();
+            double* b = second.data();
+            std::atomic<int>* v = visits.data();
+            // The first item is slow, so that the other threads reach the
+            // second stage's gate long before the first stage ends; each item
+            // of the second stage reads an item of the first that another
+            // chunk wrote.
+            ASSERT_EQ(device::run_stages(device::stage("first", n,
+                                                       [=](int t) {
+                                                           if (t == 0)
+                                                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                                           v[t].fetch_add(1);
+                                                           a[t] = t + 1.0;
+                                                       }),
+                                         device::stage("second", n, [=](int t) { b[t] = a[n - 1 - t] * 2.0; })),
+                      0);
+            int wrong = 0;
+            for (int t = 0; t < n; ++t)
+                wrong += visits[static_cast<size_t>(t)].load() != 1 || second[static_cast<size_t>(t)] != 2.0 * (n - t);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+void expect_same(const Solution& a, const Solution& b)
+{
+    EXPECT_EQ(a.iter, b.iter);
+    for (auto field : {&Solution::CVD, &Solution::CVND, &Solution::qH_ND, &Solution::qL_ND, &Solution::qH_D,
+                       &Solution::qL_D, &Solution::defprob, &Solution::defthresh})
+        EXPECT_EQ(a.*field, b.*field);
+    EXPECT_EQ(a.idx_bchoice, b.idx_bchoice);
+    for (auto error : {&Solution::err_qH_ND, &Solution::err_qL_ND, &Solution::err_qH_D, &Solution::err_qL_D,
+                       &Solution::err_defprob, &Solution::err_CVD, &Solution::err_CVND})
+        EXPECT_EQ(a.*error, b.*error);
+}
+
+TEST(StageRun, ASolveGivesTheSameBitsOnAnyNumberOfThreads)
+{
+    // 1,200 states: enough for every thread count below to take part.
+    testmex::Array p = fixtures::small_struct();
+    fixtures::set_scalar(p, "gridsize_b", 120);
+    fixtures::set_scalar(p, "maxiters", 40);
+    const ThreadsRestored restored;
+    std::vector<Solution> solved;
+    for (int threads : {1, 2, 3, 8, 15}) {
+        omp_set_num_threads(threads);
+        Solution sol;
+        std::string failure;
+        ASSERT_EQ(SolveFromView(ViewOfStruct(p.get()), 0, 0, sol, failure), SolveOutcome::Solved) << failure;
+        solved.push_back(sol);
+    }
+    for (size_t k = 1; k < solved.size(); ++k) {
+        SCOPED_TRACE(::testing::Message() << "thread count number " << k);
+        expect_same(solved[k], solved[0]);
+    }
+}
+
+}  // namespace
