@@ -465,3 +465,21 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
         return StationaryOutcome::Failed;
     }
 }
+
+int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
+                 ChainRefusal& why)
+{
+    if (ComputePartition(parms, solution, 0, partition)) {
+        why = {"Policy", "Error computing the policy."};
+        return 1;
+    }
+    switch (ComputeStationary(parms, partition, dist)) {
+    case StationaryOutcome::Found: return 0;
+    case StationaryOutcome::NotUnique:
+        why = {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
+        return 1;
+    case StationaryOutcome::Failed: break;
+    }
+    why = {"NotFound", "Error computing the stationary distribution."};
+    return 1;
+}

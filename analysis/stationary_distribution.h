@@ -37,3 +37,17 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 // policy is not a number somewhere, memory ran out or the iteration did not
 // reach the tolerance. Either way the reason has been printed.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
+
+// Why the chain of a solved model could not be analysed: the mnemonic of the
+// entry's identifier ("<module>:<mnemonic>") and the message, without a
+// final newline.
+struct ChainRefusal {
+    const char* mnemonic = "";
+    const char* message = "";
+};
+
+// The exact policy's partition (on the CPU) and the stationary distribution
+// of a solved model, as every entry that needs the distribution computes
+// them; 0, or 1 with `why` set.
+int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
+                 ChainRefusal& why);

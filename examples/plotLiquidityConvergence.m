@@ -93,9 +93,6 @@ end
 title(ax, verdict, 'color', colour, 'fontweight', 'bold', 'interpreter', 'none');
 
 if saving
-  saveFigure(h, file, widthPx, heightPx);
-  if nargout == 0
-    close(h);
-  end
+  saveFigure(h, file, widthPx, heightPx, nargout > 0);
 end
 end

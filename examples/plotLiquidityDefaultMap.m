@@ -57,9 +57,6 @@ for k = 1:2
 end
 
 if saving
-  saveFigure(h, file, widthPx, heightPx);
-  if nargout == 0
-    close(h);
-  end
+  saveFigure(h, file, widthPx, heightPx, nargout > 0);
 end
 end

@@ -65,10 +65,7 @@ end
 xlabel(ax, sprintf('period (path %d; grey: in default)', path));
 
 if saving
-  saveFigure(h, file, widthPx, heightPx);
-  if nargout == 0
-    close(h);
-  end
+  saveFigure(h, file, widthPx, heightPx, nargout > 0);
 end
 end
 

@@ -172,10 +172,7 @@ text(0.5, 0.5, status, 'parent', banner, 'horizontalalignment', 'center', 'color
      'fontsize', fontSize + 3, 'fontweight', 'bold', 'tag', 'convergence status');
 
 if saving
-  saveFigure(h, file, widthPx, heightPx);
-  if nargout == 0
-    close(h);
-  end
+  saveFigure(h, file, widthPx, heightPx, nargout > 0);
 end
 end
 

@@ -312,20 +312,14 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution
     const auto [identifier, message] = read_analysed("liquidityDistribution", params, result, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     auto dist = std::make_unique<StationaryDistribution>();
+    ChainRefusal why;
     int failed = 0;
-    StationaryOutcome outcome = StationaryOutcome::Failed;
     {
         nb::gil_scoped_release released;
         Partition part;
-        failed = ComputePartition(a.parms, a.solution, 0, part);
-        if (!failed) outcome = ComputeStationary(a.parms, part, *dist);
+        failed = ComputeChain(a.parms, a.solution, part, *dist, why);
     }
-    if (failed) return {"liquidityDistribution:Policy", "Error computing the policy.", {}, converged};
-    if (outcome == StationaryOutcome::NotUnique)
-        return {"liquidityDistribution:NotUnique",
-                "The chain of the solved model has no unique stationary distribution.", {}, converged};
-    if (outcome == StationaryOutcome::Failed)
-        return {"liquidityDistribution:NotFound", "Error computing the stationary distribution.", {}, converged};
+    if (failed) return {std::string("liquidityDistribution:") + why.mnemonic, why.message, {}, converged};
     const nb::capsule owner(dist.get(), [](void* p) noexcept { delete static_cast<StationaryDistribution*>(p); });
     const StationaryDistribution* d = dist.release();
     const std::vector<size_t> states = state_shape(a.parms);
@@ -411,23 +405,17 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
         if (failed) return {"computeLiquidityMoments:Moments", "Error computing the moments.", {}, converged};
         return {"", "", moments_dict(mom), converged};
     }
+    ChainRefusal why;
     int failed = 0;
-    StationaryOutcome outcome = StationaryOutcome::Failed;
     {
         nb::gil_scoped_release released;
         const ThreadCount count(threads);
         Partition part;
         StationaryDistribution dist;
-        failed = ComputePartition(a.parms, a.solution, 0, part);
-        if (!failed) outcome = ComputeStationary(a.parms, part, dist);
-        if (outcome == StationaryOutcome::Found) ExactMoments(a.parms, a.solution, part, dist, mom);
+        failed = ComputeChain(a.parms, a.solution, part, dist, why);
+        if (!failed) ExactMoments(a.parms, a.solution, part, dist, mom);
     }
-    if (failed) return {"computeLiquidityMoments:Policy", "Error computing the policy.", {}, converged};
-    if (outcome == StationaryOutcome::NotUnique)
-        return {"computeLiquidityMoments:NotUnique",
-                "The chain of the solved model has no unique stationary distribution.", {}, converged};
-    if (outcome == StationaryOutcome::Failed)
-        return {"computeLiquidityMoments:NotFound", "Error computing the stationary distribution.", {}, converged};
+    if (failed) return {std::string("computeLiquidityMoments:") + why.mnemonic, why.message, {}, converged};
     return {"", "", moments_dict(mom), converged};
 }
 

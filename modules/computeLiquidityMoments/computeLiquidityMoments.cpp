@@ -22,15 +22,10 @@ const char* const kUsage = "Correct format: mom = computeLiquidityMoments(parm_s
 int exact_moments(const Parms& parms, const SolutionView& solution, Moments& mom, Failure& failure)
 {
     Partition part;
-    if (ComputePartition(parms, solution, 0, part)) return failure.set(kModule, "Policy", "Error computing the policy.\n");
     StationaryDistribution dist;
-    switch (ComputeStationary(parms, part, dist)) {
-    case StationaryOutcome::Found: break;
-    case StationaryOutcome::NotUnique:
-        return failure.set(kModule, "NotUnique", "The chain of the solved model has no unique stationary distribution.\n");
-    case StationaryOutcome::Failed:
-        return failure.set(kModule, "NotFound", "Error computing the stationary distribution.\n");
-    }
+    ChainRefusal why;
+    if (ComputeChain(parms, solution, part, dist, why))
+        return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
     ExactMoments(parms, solution, part, dist, mom);
     return 0;
 }

@@ -3,6 +3,7 @@
 // debt.
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "analysis/stationary_distribution.h"
 #include "mex.h"
@@ -34,15 +35,10 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     SolutionView solution;
     if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
     Partition part;
-    if (ComputePartition(parms, solution, 0, part)) return failure.set(kModule, "Policy", "Error computing the policy.\n");
     StationaryDistribution dist;
-    switch (ComputeStationary(parms, part, dist)) {
-    case StationaryOutcome::Found: break;
-    case StationaryOutcome::NotUnique:
-        return failure.set(kModule, "NotUnique", "The chain of the solved model has no unique stationary distribution.\n");
-    case StationaryOutcome::Failed:
-        return failure.set(kModule, "NotFound", "Error computing the stationary distribution.\n");
-    }
+    ChainRefusal why;
+    if (ComputeChain(parms, solution, part, dist, why))
+        return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
 
     mxArray* out = mxCreateStructMatrix(1, 1, static_cast<int>(sizeof kFields / sizeof kFields[0]), kFields);
     plhs[0] = out;

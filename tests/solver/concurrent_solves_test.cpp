@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/solve.h"
+#include "tests/solver/same_solution.h"
 #include "tests/support/parameter_fixtures.h"
 
 namespace {
@@ -18,15 +19,6 @@ Solution solve(const testmex::Array& s)
     std::string failure;
     EXPECT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, sol, failure), SolveOutcome::Solved) << failure;
     return sol;
-}
-
-void expect_same(const Solution& a, const Solution& b)
-{
-    EXPECT_EQ(a.iter, b.iter);
-    for (auto field : {&Solution::CVD, &Solution::CVND, &Solution::qH_ND, &Solution::qL_ND, &Solution::qH_D,
-                       &Solution::qL_D, &Solution::defprob, &Solution::defthresh})
-        EXPECT_EQ(a.*field, b.*field);
-    EXPECT_EQ(a.idx_bchoice, b.idx_bchoice);
 }
 
 TEST(ConcurrentSolves, EachEqualsTheSameSolveAlone)
@@ -50,7 +42,7 @@ TEST(ConcurrentSolves, EachEqualsTheSameSolveAlone)
     for (size_t k = 0; k < together.size(); ++k)
         threads.emplace_back([&, k] { together[k] = solve(k % 2 ? second : first); });
     for (std::thread& t : threads) t.join();
-    for (size_t k = 0; k < together.size(); ++k) expect_same(together[k], k % 2 ? alone_second : alone_first);
+    for (size_t k = 0; k < together.size(); ++k) ExpectSameSolution(together[k], k % 2 ? alone_second : alone_first);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/device_launch.h"
 #include "solver/solve.h"
+#include "tests/solver/same_solution.h"
 #include "tests/support/parameter_fixtures.h"
 
 namespace {
@@ -55,18 +56,6 @@ TEST(StageRun, EachItemOnceAndEachStageAfterTheOneBefore)
     }
 }
 
-void expect_same(const Solution& a, const Solution& b)
-{
-    EXPECT_EQ(a.iter, b.iter);
-    for (auto field : {&Solution::CVD, &Solution::CVND, &Solution::qH_ND, &Solution::qL_ND, &Solution::qH_D,
-                       &Solution::qL_D, &Solution::defprob, &Solution::defthresh})
-        EXPECT_EQ(a.*field, b.*field);
-    EXPECT_EQ(a.idx_bchoice, b.idx_bchoice);
-    for (auto error : {&Solution::err_qH_ND, &Solution::err_qL_ND, &Solution::err_qH_D, &Solution::err_qL_D,
-                       &Solution::err_defprob, &Solution::err_CVD, &Solution::err_CVND})
-        EXPECT_EQ(a.*error, b.*error);
-}
-
 TEST(StageRun, ASolveGivesTheSameBitsOnAnyNumberOfThreads)
 {
     // 1,200 states: enough for every thread count below to take part.
@@ -84,7 +73,7 @@ TEST(StageRun, ASolveGivesTheSameBitsOnAnyNumberOfThreads)
     }
     for (size_t k = 1; k < solved.size(); ++k) {
         SCOPED_TRACE(::testing::Message() << "thread count number " << k);
-        expect_same(solved[k], solved[0]);
+        ExpectSameSolution(solved[k], solved[0]);
     }
 }
 
