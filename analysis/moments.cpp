@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "solver/kernels/reported_quantities.h"
+#include "solver/kernels/state_index.h"
 
 const std::array<const char*, kMoments> kMomentNames = {
     "share_default",  "defaults_per_year", "default_spell_years", "mean_debt_output",   "spread_mean_bp",
@@ -222,8 +223,6 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
                   const StationaryDistribution& dist, Moments& out)
 {
     const size_t n = dist.good.size();
-    const size_t nb = static_cast<size_t>(parms.gridsize_b);
-    const size_t nmpr = static_cast<size_t>(parms.gridsize_mpr);
     Expectations e;
     double in_default = 0.0;
     for (size_t s = 0; s < n; ++s) {
@@ -239,9 +238,10 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     double weight = 0.0;
     std::array<double, kMeans> sum{};
     for (size_t s = 0; s < n; ++s) {
-        const size_t ib = s % nb;
+        const StateIndex st = decompose_state(static_cast<int>(s), parms.gridsize_b, parms.gridsize_mpr);
+        const size_t ib = static_cast<size_t>(st.ib);
         const size_t row = s - ib;
-        const double y = parms.grid_y_nd[s / (nb * nmpr)];
+        const double y = parms.grid_y_nd[static_cast<size_t>(st.iy)];
         const double ly = std::log(y);
         const double debt = parms.grid_b[ib];
         for (int64_t i = part.offsets[s]; i < part.offsets[s + 1]; ++i) {

@@ -20,7 +20,8 @@ struct Blend {
 
 }  // namespace
 
-int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArrays& a, PassErrors& err)
+int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, double wDef, StateArrays& a,
+                PassErrors& err)
 {
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
 
@@ -64,27 +65,27 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     const int failed = device::run_stages(
         device::stage("vfi_iterate", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
+                          vfi_iterate(mc, t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
                                       qL_D, CVND, defprob);
                       }),
         device::stage("vfi_update1_mpr_sums", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_update1_mpr_sums(t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
+                          vfi_update1_mpr_sums(mc, t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
                       }),
         device::stage("vfi_update1", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_update1(t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
+                          vfi_update1(mc, t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
                                       defprob_new, sums);
                       }),
         device::stage("vfi_interpolate", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new,
+                          vfi_interpolate(mc, t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new,
                                           qL_ND_new);
                       }),
         device::stage("vfi_update2", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter,
-                                      qL_ND_reenter);
+                          vfi_update2(mc, t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D,
+                                      qH_ND_reenter, qL_ND_reenter);
                       }),
         device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},
                       Blend{defprob, defprob_new, wDef}, Blend{qH_ND, qH_ND_new, wQ}, Blend{qL_ND, qL_ND_new, wQ},

@@ -6,7 +6,6 @@
 
 #include "model/normaldist_mex.h"
 #include "platform/batch_math.h"
-#include "solver/device_constants.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
 #include "solver/kernels/threshold_root.h"
@@ -16,6 +15,7 @@ namespace {
 // The debt choices of one state: entry j of each array belongs to the same
 // exogenous state with next-period debt GRID_B[j].
 struct DebtRow {
+    ModelConstantsRef mc;
     const double* qH;
     const double* qL;
     const double* CV;
@@ -24,30 +24,30 @@ struct DebtRow {
     double income;   // output minus the debt service due now
     double service;  // payment per unit of debt: maturing fraction plus coupon
 
-    LIQ_DEVICE double cash(int j) const { return qH[j] * (GRID_B[j] - b_rem) + income; }
-    LIQ_DEVICE double continuation(int j) const { return BETA * CV[j]; }
+    LIQ_DEVICE double cash(int j) const { return qH[j] * (mc->GRID_B[j] - b_rem) + income; }
+    LIQ_DEVICE double continuation(int j) const { return mc->BETA * CV[j]; }
     // Each comparison also holds for a NaN operand; a choice that issues no
     // new debt is never barred.
     // (Without branches, so that a block of choices is tested side by side.)
-    LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= MAX_DEF_PROB) & !(GRID_B[j] <= b_rem); }
+    LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= mc->MAX_DEF_PROB) & !(mc->GRID_B[j] <= b_rem); }
     LIQ_DEVICE double payoff_high(int j) const
     {
-        return (1.0 - DEBT_M) * ((1.0 - PROB_HL) * qH[j] + PROB_HL * qL[j]) + service;
+        return (1.0 - mc->DEBT_M) * ((1.0 - mc->PROB_HL) * qH[j] + mc->PROB_HL * qL[j]) + service;
     }
     LIQ_DEVICE double payoff_low(int j) const
     {
-        return (1.0 - DEBT_M) * ((1.0 - PROB_LH_ND) * qL[j] + PROB_LH_ND * qH[j]) + service;
+        return (1.0 - mc->DEBT_M) * ((1.0 - mc->PROB_LH_ND) * qL[j] + mc->PROB_LH_ND * qH[j]) + service;
     }
 };
 
 // W of a choice with discounted continuation v from the power
 // p = (m + c)^ONE_MINUS_RRA, where the caller needs the power as well.
-LIQ_DEVICE inline double value_from_power(double p, double v) { return U_SCALING * p + v; }
+LIQ_DEVICE inline double value_from_power(ModelConstantsRef mc, double p, double v) { return mc->U_SCALING * p + v; }
 
 // W(m) of a choice with cash c and discounted continuation v.
-LIQ_DEVICE inline double choice_value(double m, double c, double v)
+LIQ_DEVICE inline double choice_value(ModelConstantsRef mc, double m, double c, double v)
 {
-    return value_from_power(batch::single_pow(m + c, ONE_MINUS_RRA), v);
+    return value_from_power(mc, batch::single_pow(m + c, mc->ONE_MINUS_RRA), v);
 }
 
 // Upper bounds on W = U_SCALING * x^e + v at consumption x > 0 that need no
@@ -68,15 +68,15 @@ struct ValueBound {
     double x0 = 0.0, u0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
     bool taylor = false;
 
-    LIQ_DEVICE void set(double x, double p)
+    LIQ_DEVICE void set(ModelConstantsRef mc, double x, double p)
     {
-        const double e = ONE_MINUS_RRA;
+        const double e = mc->ONE_MINUS_RRA;
         x0 = x;
-        u0 = U_SCALING * p;
+        u0 = mc->U_SCALING * p;
         c1 = u0 * e / x;
         c2 = c1 * (e - 1.0) / (2.0 * x);
         c3 = c2 * (e - 2.0) / (3.0 * x);
-        const bool concave = (e < 0.0 && U_SCALING < 0.0) || (e > 0.0 && e < 1.0 && U_SCALING > 0.0);
+        const bool concave = (e < 0.0 && mc->U_SCALING < 0.0) || (e > 0.0 && e < 1.0 && mc->U_SCALING > 0.0);
         taylor = concave && x > 0.0 && p >= DBL_MIN && std::isfinite(u0) && std::isfinite(c1) &&
                  std::isfinite(c2) && std::isfinite(c3);
     }
@@ -95,18 +95,18 @@ struct ValueBound {
     // The tests of below() that need no higher term: U_SCALING < 0 with v
     // below the bound, or the tangent. Without branches, so that a block of
     // choices is tested side by side.
-    LIQ_DEVICE bool quick_below(double x, double v, double bound) const
+    LIQ_DEVICE bool quick_below(ModelConstantsRef mc, double x, double v, double bound) const
     {
         const double first = c1 * (x - x0);
         const double tangent_size = ::fabs(u0) + ::fabs(first) + ::fabs(v);
-        const bool by_sign = (U_SCALING < 0.0) & (v < bound);
+        const bool by_sign = (mc->U_SCALING < 0.0) & (v < bound);
         const bool by_tangent = taylor & (u0 + first + v + (1e-12 * tangent_size + 1e-300) < bound);
         return (x > 0.0) & (by_sign | by_tangent);
     }
 
-    LIQ_DEVICE bool below(double x, double v, double bound) const
+    LIQ_DEVICE bool below(ModelConstantsRef mc, double x, double v, double bound) const
     {
-        if (quick_below(x, v, bound)) return true;
+        if (quick_below(mc, x, v, bound)) return true;
         if (!(x > 0.0) || !taylor) return false;
         double size;
         const double upper = taylor_upper(x, v, size);
@@ -190,7 +190,7 @@ LIQ_DEVICE inline void visit_marked(int nb, const ChoiceMarks& marks, Keep keep,
 }
 
 // Untruncated normal mass of the m shock below x.
-LIQ_DEVICE inline double mass_below(double x) { return normcdf(x - MSD_MMEAN, MSD_MSTD); }
+LIQ_DEVICE inline double mass_below(ModelConstantsRef mc, double x) { return normcdf(x - mc->MSD_MMEAN, mc->MSD_MSTD); }
 
 // The floor point m of a held choice, the lowest shock at which it still
 // gives consumption C_LB (whether that lies above MSD_MLB: binds), the power
@@ -212,25 +212,21 @@ struct NoRecord {
 // bonds are repaid, with its normal mass and the cash of k:
 // record.repaid(k, lo, hi, mass, cash), from the top down.
 template <class Recorder>
-LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_prob, double& def_thresh, int iy,
-                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                      const double* qH_D, const double* qL_D, const double* CVND, const double* defprob,
-                      int max_passes, Recorder& record)
+LIQ_DEVICE void sweep(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
+                      double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
+                      const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
+                      const double* defprob, int max_passes, Recorder& record)
 {
-    const int nb = GRIDSIZE_B;
-    const int r = (iy * GRIDSIZE_MPR + impr) * nb;
-    const double b = GRID_B[ib];
-    DebtRow row;
-    row.qH = qH_ND + r;
-    row.qL = qL_ND + r;
-    row.CV = CVND + r;
-    row.dp = defprob + r;
-    row.service = (1.0 - DEBT_M) * DEBT_Z + DEBT_M;
-    row.b_rem = (1.0 - DEBT_M) * b;
-    row.income = GRID_Y_ND[iy] - b * row.service;
+    const int nb = mc->GRIDSIZE_B;
+    const int r = (iy * mc->GRIDSIZE_MPR + impr) * nb;
+    const double b = mc->GRID_B[ib];
+    const double service = (1.0 - mc->DEBT_M) * mc->DEBT_Z + mc->DEBT_M;
+    const DebtRow row{
+        mc,     qH_ND + r, qL_ND + r, CVND + r, defprob + r, (1.0 - mc->DEBT_M) * b, mc->GRID_Y_ND[iy] - b * service,
+        service};
 
-    const double pay_high_default = (1.0 - PROB_HL) * qH_D[r + ib] + PROB_HL * qL_D[r + ib];
-    const double pay_low_default = (1.0 - PROB_LH_D) * qL_D[r + ib] + PROB_LH_D * qH_D[r + ib];
+    const double pay_high_default = (1.0 - mc->PROB_HL) * qH_D[r + ib] + mc->PROB_HL * qL_D[r + ib];
+    const double pay_low_default = (1.0 - mc->PROB_LH_D) * qL_D[r + ib] + mc->PROB_LH_D * qH_D[r + ib];
 
     // Step A: the best admissible choice at the top of the shock range: the
     // highest value, then less cash, then the lower index. As this is a strict
@@ -244,18 +240,18 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     ValueBound bound;
     auto admissible_at_top = [&](int j, double& cj) {
         cj = row.cash(j);
-        return MSD_MUB + cj >= C_LB && !row.barred(j);
+        return mc->MSD_MUB + cj >= mc->C_LB && !row.barred(j);
     };
     auto consider = [&](int j, double cj, double vj) {
-        const double x = MSD_MUB + cj;
-        const double p = batch::single_pow(x, ONE_MINUS_RRA);
-        const double w = value_from_power(p, vj);
+        const double x = mc->MSD_MUB + cj;
+        const double p = batch::single_pow(x, mc->ONE_MINUS_RRA);
+        const double w = value_from_power(mc, p, vj);
         if (w > best || (k >= 0 && w == best && (cj < c || (cj == c && j < k)))) {
             best = w;
             k = j;
             c = cj;
             v = vj;
-            bound.set(x, p);
+            bound.set(mc, x, p);
         }
     };
     // First the admissible choice nearest below the current debt index (or
@@ -277,7 +273,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             for (int j = k + step; j >= 0 && j < nb; j += step) {
                 if (!admissible_at_top(j, cj)) continue;
                 double size;
-                const double upper = bound.taylor_upper(MSD_MUB + cj, row.continuation(j), size);
+                const double upper = bound.taylor_upper(mc->MSD_MUB + cj, row.continuation(j), size);
                 if (!(upper > last)) break;
                 last = upper;
                 if (upper > highest) {
@@ -297,16 +293,16 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     // at the floor point that the bound does not rule out.
     auto floor_point = [&](double c_k, double v_k) {
         FloorPoint f;
-        f.binds = C_LB - c_k > MSD_MLB;
-        f.m = f.binds ? C_LB - c_k : MSD_MLB;
-        f.p = batch::single_pow(f.m + c_k, ONE_MINUS_RRA);
-        f.w = value_from_power(f.p, v_k);
-        f.bound.set(f.m + c_k, f.p);
+        f.binds = mc->C_LB - c_k > mc->MSD_MLB;
+        f.m = f.binds ? mc->C_LB - c_k : mc->MSD_MLB;
+        f.p = batch::single_pow(f.m + c_k, mc->ONE_MINUS_RRA);
+        f.w = value_from_power(mc, f.p, v_k);
+        f.bound.set(mc, f.m + c_k, f.p);
         return f;
     };
     auto switch_candidate = [&](int j, const FloorPoint& f, double c_k) {
         const double c_j = row.cash(j);
-        return !row.barred(j) & (c_j > c_k) & !f.bound.quick_below(f.m + c_j, row.continuation(j), f.w);
+        return !row.barred(j) & (c_j > c_k) & !f.bound.quick_below(mc, f.m + c_j, row.continuation(j), f.w);
     };
     // The first switch search's filter for the choice held after the walk is
     // evaluated in the same pass over the row as the scan below; if the scan
@@ -325,12 +321,13 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     // units than the one visit.)
     auto keep_top = [&](int j) {
         const double c_j = row.cash(j);
-        return (MSD_MUB + c_j >= C_LB) & !row.barred(j) & !bound.quick_below(MSD_MUB + c_j, row.continuation(j), best);
+        return (mc->MSD_MUB + c_j >= mc->C_LB) & !row.barred(j) &
+               !bound.quick_below(mc, mc->MSD_MUB + c_j, row.continuation(j), best);
     };
     auto visit_top = [&](int j) {
         const double c_j = row.cash(j);
         const double v_j = row.continuation(j);
-        if (j == k || bound.below(MSD_MUB + c_j, v_j, best)) return;
+        if (j == k || bound.below(mc, mc->MSD_MUB + c_j, v_j, best)) return;
         consider(j, c_j, v_j);
     };
     if (mark_first) {
@@ -345,19 +342,19 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     if (!std::isfinite(best)) {
         value = VD;
         payH = pay_high_default;
-        payL = max0(pay_low_default - HOLDING_COST);
+        payL = max0(pay_low_default - mc->HOLDING_COST);
         def_prob = 1.0;
-        def_thresh = MSD_MUB;
+        def_thresh = mc->MSD_MUB;
         return;
     }
 
     // Step B: sweep downwards; each pass handles the shocks just below m_hi on
     // which choice k is held. w_hi = W_k(m_hi) and phi_hi = Phi(m_hi) are
     // carried over from where they were already computed.
-    const double phi_mlb = mass_below(MSD_MLB);
-    double m_hi = MSD_MUB;
+    const double phi_mlb = mass_below(mc, mc->MSD_MLB);
+    double m_hi = mc->MSD_MUB;
     double w_hi = best;
-    double phi_hi = mass_below(MSD_MUB);
+    double phi_hi = mass_below(mc, mc->MSD_MUB);
     double sum_v = 0.0;
     double sum_h = 0.0;
     double sum_l = 0.0;
@@ -367,7 +364,7 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     auto add_repaid = [&](double a, double phi_a) {
         const double p = phi_hi - phi_a;
         record.repaid(k, a, m_hi, p, c);
-        sum_v += gauss_legendre_CENDupdate(a, m_hi, c, v);
+        sum_v += gauss_legendre_CENDupdate(mc, a, m_hi, c, v);
         sum_h += p * row.payoff_high(k);
         sum_l += p * row.payoff_low(k);
     };
@@ -428,18 +425,18 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
             const double cj = row.cash(j);
             const double vj = row.continuation(j);
             marks.clear(j);
-            if (bound_lo.below(m_lo + cj, vj, w_lo)) return;
-            const double pj_lo = batch::single_pow(m_lo + cj, ONE_MINUS_RRA);
-            if (!(value_from_power(pj_lo, vj) > w_lo)) return;
+            if (bound_lo.below(mc, m_lo + cj, vj, w_lo)) return;
+            const double pj_lo = batch::single_pow(m_lo + cj, mc->ONE_MINUS_RRA);
+            if (!(value_from_power(mc, pj_lo, vj) > w_lo)) return;
             marks.set(j);
-            const double kj = (v - vj) / U_SCALING;
+            const double kj = (v - vj) / mc->U_SCALING;
             if (m_sw > q_sw && q_sw > m_lo) {
-                if (!pa_q_known) pa_q = batch::single_pow(q_sw + c, ONE_MINUS_RRA);
+                if (!pa_q_known) pa_q = batch::single_pow(q_sw + c, mc->ONE_MINUS_RRA);
                 pa_q_known = true;
-                const double pb_q = batch::single_pow(q_sw + cj, ONE_MINUS_RRA);
-                if (bisection_ends_by(q_sw, m_lo, m_hi, c, cj, kj, p_lo, pj_lo, pa_q, pb_q)) return;
+                const double pb_q = batch::single_pow(q_sw + cj, mc->ONE_MINUS_RRA);
+                if (bisection_ends_by(mc, q_sw, m_lo, m_hi, c, cj, kj, p_lo, pj_lo, pa_q, pb_q)) return;
             }
-            const BisectionEnd end = bisect_zero_from(m_lo, m_hi, c, cj, kj, p_lo, pj_lo);
+            const BisectionEnd end = bisect_zero_from(mc, m_lo, m_hi, c, cj, kj, p_lo, pj_lo);
             if (end.root > m_sw || (end.root == m_sw && cj < c_sw)) {
                 m_sw = end.root;
                 c_sw = cj;
@@ -459,14 +456,14 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         marked = found && !floor_binds;
 
         // Default inside the interval, where W_k falls to VD.
-        const double w_sw = found ? choice_value(m_sw, c, v) : w_lo;
+        const double w_sw = found ? choice_value(mc, m_sw, c, v) : w_lo;
         if (!(VD <= w_sw)) {
-            const double m_d = batch::single_pow(ONE_MINUS_RRA * (VD - v), U_SCALING) - c;
-            const double phi_d = mass_below(m_d);
+            const double m_d = batch::single_pow(mc->ONE_MINUS_RRA * (VD - v), mc->U_SCALING) - c;
+            const double phi_d = mass_below(mc, m_d);
             const double p_d = phi_d - phi_mlb;
             const double p_r = phi_hi - phi_d;
             record.repaid(k, m_d, m_hi, p_r, c);
-            sum_v += gauss_legendre_CENDupdate(m_d, m_hi, c, v) + VD * p_d;
+            sum_v += gauss_legendre_CENDupdate(mc, m_d, m_hi, c, v) + VD * p_d;
             sum_h += p_d * pay_high_default + p_r * row.payoff_high(k);
             sum_l += p_d * pay_low_default + p_r * row.payoff_low(k);
             thresh = m_d;
@@ -475,19 +472,19 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         }
 
         if (found) {
-            const double phi_sw = mass_below(m_sw);
+            const double phi_sw = mass_below(mc, m_sw);
             add_repaid(m_sw, phi_sw);
             k = k_sw;
             c = c_sw;
             v = v_sw;
             m_hi = m_sw;
-            w_hi = choice_value(m_hi, c, v);
+            w_hi = choice_value(mc, m_hi, c, v);
             phi_hi = phi_sw;
             continue;
         }
 
         if (floor_binds) {
-            const double phi_lo = mass_below(m_lo);
+            const double phi_lo = mass_below(mc, m_lo);
             add_repaid(m_lo, phi_lo);
 
             // k is infeasible below m_lo: the best choice that beats it there.
@@ -499,14 +496,14 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
                 nb,
                 [&](int j) {
                     const double cj = row.cash(j);
-                    return !row.barred(j) & (m_lo + cj > C_LB) &
-                           !bound_lo.quick_below(m_lo + cj, row.continuation(j), best);
+                    return !row.barred(j) & (m_lo + cj > mc->C_LB) &
+                           !bound_lo.quick_below(mc, m_lo + cj, row.continuation(j), best);
                 },
                 [&](int j) {
                     const double cj = row.cash(j);
                     const double vj = row.continuation(j);
-                    if (bound_lo.below(m_lo + cj, vj, best)) return;
-                    const double w = choice_value(m_lo, cj, vj);
+                    if (bound_lo.below(mc, m_lo + cj, vj, best)) return;
+                    const double w = choice_value(mc, m_lo, cj, vj);
                     if (w > best || (w == best && cj < c)) {
                         best = w;
                         k = j;
@@ -527,16 +524,16 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
         }
 
         // k is held down to MSD_MLB without default.
-        add_repaid(MSD_MLB, phi_mlb);
-        thresh = MSD_MLB;
+        add_repaid(mc->MSD_MLB, phi_mlb);
+        thresh = mc->MSD_MLB;
         phi_thresh = phi_mlb;
         break;
     }
 
-    value = sum_v / MSD_MMASS;
-    payH = max0(sum_h) / MSD_MMASS;
-    payL = max0(sum_l - HOLDING_COST) / MSD_MMASS;
-    def_prob = (phi_thresh - phi_mlb) / MSD_MMASS;
+    value = sum_v / mc->MSD_MMASS;
+    payH = max0(sum_h) / mc->MSD_MMASS;
+    payL = max0(sum_l - mc->HOLDING_COST) / mc->MSD_MMASS;
+    def_prob = (phi_thresh - phi_mlb) / mc->MSD_MMASS;
     def_thresh = thresh;
 }
 
@@ -544,35 +541,38 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
 
 // The scans of the choices are compiled a second time for processors with
 // AVX2; the sweep is inlined into each version.
-LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
-                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
-                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
-                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes)
+LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, double& value, double& payH, double& payL,
+                                                      double& def_prob, double& def_thresh, int iy, int impr, int ib,
+                                                      const double& VD, const double* qH_ND, const double* qL_ND,
+                                                      const double* qH_D, const double* qL_D, const double* CVND,
+                                                      const double* defprob, int max_passes)
 {
     NoRecord none;
-    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+    sweep(mc, value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
           max_passes, none);
 }
 
-LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
-                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob)
+LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
+                            double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
+                            const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
+                            const double* defprob)
 {
     // Every pass moves to a choice with more cash, so in exact arithmetic at
     // most GRIDSIZE_B passes happen; the cap only guards against rounding
     // breaking that argument.
-    msd_topdown_limited(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                        defprob, 2 * GRIDSIZE_B + 2);
+    msd_topdown_limited(mc, value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                        defprob, 2 * mc->GRIDSIZE_B + 2);
 }
 
-LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
-                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                                      const double* qH_D, const double* qL_D, const double* CVND,
-                                      const double* defprob)
+LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& record,
+                                                        double& def_prob, double& def_thresh, int iy, int impr, int ib,
+                                                        const double& VD, const double* qH_ND, const double* qL_ND,
+                                                        const double* qH_D, const double* qL_D, const double* CVND,
+                                                        const double* defprob)
 {
     double value;
     double payH;
     double payL;
-    sweep(value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
-          2 * GRIDSIZE_B + 2, record);
+    sweep(mc, value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob,
+          2 * mc->GRIDSIZE_B + 2, record);
 }

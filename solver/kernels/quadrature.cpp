@@ -4,24 +4,23 @@
 
 #include "model/normaldist_mex.h"
 #include "platform/batch_math.h"
-#include "solver/device_constants.h"
 
 namespace {
 
 // The integrand from the exponential of its density and its power.
-LIQ_DEVICE inline double integrand(double density_exp, double power, double v)
+LIQ_DEVICE inline double integrand(ModelConstantsRef mc, double density_exp, double power, double v)
 {
-    return normpdf_from_exp(density_exp, MSD_MSTD) * ::fma(U_SCALING, power, v);
+    return normpdf_from_exp(density_exp, mc->MSD_MSTD) * ::fma(mc->U_SCALING, power, v);
 }
 
 }  // namespace
 
-LIQ_DEVICE double CENDupdatefun(double m, double c, double v)
+LIQ_DEVICE double CENDupdatefun(ModelConstantsRef mc, double m, double c, double v)
 {
-    return integrand(::exp(normpdf_exponent(m - MSD_MMEAN, MSD_MSTD)), ::pow(m + c, ONE_MINUS_RRA), v);
+    return integrand(mc, ::exp(normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD)), ::pow(m + c, mc->ONE_MINUS_RRA), v);
 }
 
-LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, double c, double v)
+LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(ModelConstantsRef mc, double a, double b, double c, double v)
 {
     // The 21-point rule on [-1, 1]: the centre node 0 with weight kCentreWeight
     // and the pairs +-kNode[i] with weight kWeight[i], rounded to 16 decimals.
@@ -46,14 +45,14 @@ LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(double a, double b, d
     for (int k = 0; k < kNodes; ++k) {
         const double m = k == 0 ? mid : ::fma(half, (k % 2 == 1 ? -1.0 : 1.0) * kNode[(k - 1) / 2], mid);
         base[k] = m + c;
-        exponent[k] = normpdf_exponent(m - MSD_MMEAN, MSD_MSTD);
+        exponent[k] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
     }
     double power[kNodes];
     double density_exp[kNodes];
-    batch::pow(base, ONE_MINUS_RRA, power, kNodes);
+    batch::pow(base, mc->ONE_MINUS_RRA, power, kNodes);
     batch::exp(exponent, density_exp, kNodes);
 
-    double sum = ::fma(kCentreWeight, integrand(density_exp[0], power[0], v), 0.0);
-    for (int k = 1; k < kNodes; ++k) sum = ::fma(kWeight[(k - 1) / 2], integrand(density_exp[k], power[k], v), sum);
+    double sum = ::fma(kCentreWeight, integrand(mc, density_exp[0], power[0], v), 0.0);
+    for (int k = 1; k < kNodes; ++k) sum = ::fma(kWeight[(k - 1) / 2], integrand(mc, density_exp[k], power[k], v), sum);
     return half * sum;
 }

@@ -10,7 +10,7 @@
 
 #include "analysis/stationary_distribution.h"
 #include "model/parms_common.h"
-#include "solver/constant_upload.h"
+#include "model/reentry_tables.h"
 
 namespace {
 
