@@ -9,6 +9,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
+#include "model/solution_view.h"
 #include "solver/convergence.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
@@ -29,6 +30,10 @@ struct Solution {
     double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
     ConvergenceInfo info;
 };
+
+// The view of a solution's arrays that the policy, the simulation and the
+// analysis read; it lives only while `s` does.
+SolutionView ViewOfSolution(const Solution& s);
 
 // What a caller may ask for besides the parameters.
 struct SolveOptions {

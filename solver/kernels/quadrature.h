@@ -1,5 +1,6 @@
 // Density-weighted value of a debt choice over an interval of the m shock:
-// the integrand and its fixed 21-point Gauss-Legendre rule.
+// the integrand and its integral by the 21-point Gauss-Legendre rule
+// (gauss_legendre21.h).
 #pragma once
 
 #include "platform/hostdev.h"

@@ -92,14 +92,7 @@ protected:
         testmex::Array s = fixtures::small_struct();
         std::string failure;
         ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution_, failure), SolveOutcome::Solved);
-        view_.CVD = solution_.CVD.data();
-        view_.CVND = solution_.CVND.data();
-        view_.qH_ND = solution_.qH_ND.data();
-        view_.qL_ND = solution_.qL_ND.data();
-        view_.qH_D = solution_.qH_D.data();
-        view_.qL_D = solution_.qL_D.data();
-        view_.defprob = solution_.defprob.data();
-        view_.defthresh = solution_.defthresh.data();
+        view_ = ViewOfSolution(solution_);
     }
 
     struct Paths {
