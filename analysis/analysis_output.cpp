@@ -4,13 +4,20 @@
 
 namespace {
 
+// One field per moment, in the order of kMomentNames, reading `member`: the
+// moments or their standard errors.
+void add_moments(OutputTable& table, std::array<double, kMoments> Moments::*member)
+{
+    for (size_t k = 0; k < kMoments; ++k)
+        table.fields.push_back(Field<Moments>(kMomentNames[k], FieldKind::Real,
+                                              [k, member](const Moments& m) { return Number((m.*member)[k]); }));
+}
+
 const OutputTable& standard_errors_table()
 {
     static const OutputTable table = [] {
         OutputTable t;
-        for (size_t k = 0; k < kMoments; ++k)
-            t.fields.push_back(
-                Field<Moments>(kMomentNames[k], FieldKind::Real, [k](const Moments& m) { return Number(m.se[k]); }));
+        add_moments(t, &Moments::se);
         return t;
     }();
     return table;
@@ -45,9 +52,7 @@ const OutputTable& MomentsTable()
 {
     static const OutputTable table = [] {
         OutputTable t;
-        for (size_t k = 0; k < kMoments; ++k)
-            t.fields.push_back(
-                Field<Moments>(kMomentNames[k], FieldKind::Real, [k](const Moments& m) { return Number(m.value[k]); }));
+        add_moments(t, &Moments::value);
         t.fields.push_back(Field<Moments>("se", FieldKind::Record,
                                           [](const Moments& m) { return Nested(standard_errors_table(), &m); }));
         t.fields.push_back(Field<Moments>("source", FieldKind::Text, [](const Moments& m) {
