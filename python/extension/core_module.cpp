@@ -161,41 +161,43 @@ Refusal read_analysed(const Fields& params, const Fields& result, Analysed& a)
     return ReadAnalysisInput(view_of(params), view_of(result), a.parms, a.solution, a.warning);
 }
 
-// liquidityPolicy.
-Answer policy(const Fields& params, const Fields& result)
+// An analysis module's call: the reading, then `compute` (Refusal of the
+// Analysed and a Record) without the GIL, then the `output` (of the
+// parameters and the Record) over the heap Record the arrays share.
+template <class Record, class Compute, class Pack>
+Answer analyse(const char* module, const Fields& params, const Fields& result, Compute compute, Pack output)
 {
-    const char* const module = "liquidityPolicy";
     Analysed a;
     if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
-    auto tables = std::make_unique<PolicyTables>();
+    auto record = std::make_unique<Record>();
     Refusal r;
     {
         nb::gil_scoped_release released;
-        r = ComputePolicy(a.parms, a.solution, *tables);
+        r = compute(a, *record);
     }
     if (r) return refused(module, r, a.warning);
-    const PolicyTables& t = *tables;
-    const nb::capsule owner = owner_of(tables);
-    return {"", "", PackOutput(PolicyOutput(a.parms, t), owner), a.warning};
+    const Record& computed = *record;
+    const nb::capsule owner = owner_of(record);
+    return {"", "", PackOutput(output(a.parms, computed), owner), a.warning};
 }
 
-// liquidityDistribution.
+Answer policy(const Fields& params, const Fields& result)
+{
+    return analyse<PolicyTables>(
+        "liquidityPolicy", params, result,
+        [](const Analysed& a, PolicyTables& tables) { return ComputePolicy(a.parms, a.solution, tables); },
+        PolicyOutput);
+}
+
 Answer distribution(const Fields& params, const Fields& result)
 {
-    const char* const module = "liquidityDistribution";
-    Analysed a;
-    if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
-    auto dist = std::make_unique<StationaryDistribution>();
-    Refusal r;
-    {
-        nb::gil_scoped_release released;
-        Partition part;
-        r = ComputeChain(a.parms, a.solution, part, *dist);
-    }
-    if (r) return refused(module, r, a.warning);
-    const StationaryDistribution& d = *dist;
-    const nb::capsule owner = owner_of(dist);
-    return {"", "", PackOutput(DistributionOutput(a.parms, d), owner), a.warning};
+    return analyse<StationaryDistribution>(
+        "liquidityDistribution", params, result,
+        [](const Analysed& a, StationaryDistribution& dist) {
+            Partition part;
+            return ComputeChain(a.parms, a.solution, part, dist);
+        },
+        DistributionOutput);
 }
 
 // One field of simulated paths: (name, reals, flags), the array in the
@@ -238,23 +240,17 @@ std::array<PathsField, kPathsFields> paths_fields(const PathsArrays& paths)
 Answer moments(const Fields& params, const Fields& result, const std::optional<PathsArrays>& paths, nb::handle stream,
                int threads)
 {
-    const char* const module = "liquidityMoments";
     const console::PythonStream lines(stream.ptr());
-    Analysed a;
-    if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
-    Moments mom;
-    Refusal r;
-    if (paths) {
-        const std::array<PathsField, kPathsFields> fields = paths_fields(*paths);
-        nb::gil_scoped_release released;
-        r = ComputePathMoments(fields, mom);
-    } else {
-        nb::gil_scoped_release released;
-        const ThreadCount count(threads);
-        r = ComputeMoments(a.parms, a.solution, mom);
-    }
-    if (r) return refused(module, r, a.warning);
-    return {"", "", PackOutput(MomentsOutput(mom), nb::handle()), a.warning};
+    std::optional<std::array<PathsField, kPathsFields>> fields;
+    if (paths) fields = paths_fields(*paths);
+    return analyse<Moments>(
+        "liquidityMoments", params, result,
+        [&](const Analysed& a, Moments& mom) {
+            if (fields) return ComputePathMoments(*fields, mom);
+            const ThreadCount count(threads);
+            return ComputeMoments(a.parms, a.solution, mom);
+        },
+        [](const Parms&, const Moments& mom) { return MomentsOutput(mom); });
 }
 
 // The paths of one simulation, host memory the numpy arrays share: one array

@@ -121,7 +121,7 @@ def _read(module, params, solution, depth):
     if not isinstance(solution, Mapping):
         raise refusal(module, _core.input_not_structure(1))
     warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
-    return fields, parameter_fields(solution, module)
+    return fields, parameter_fields(solution, module, position=1)
 
 
 def _run(module, call, params, solution, *extra, depth=0):
