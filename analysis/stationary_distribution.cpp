@@ -19,6 +19,7 @@
 #include "model/reentry_tables.h"
 #include "platform/console.h"
 #include "solver/kernels/state_index.h"
+#include "solver/simulate_output.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ struct HalfSteps {
     {
         const int64_t N = 2 * c.n;
         const int64_t v = u % N;
-        const int64_t e = (v % c.n) / c.nb;  // impr + nmpr * iy
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
         switch (u / N) {
         case 0: return c.begin[static_cast<size_t>(v + 1)] - c.begin[static_cast<size_t>(v)];
-        case 1: return static_cast<int64_t>(c.y_next[static_cast<size_t>(e / c.nmpr)].size());
-        default: return static_cast<int64_t>(c.mpr_next[static_cast<size_t>(e % c.nmpr)].size());
+        case 1: return static_cast<int64_t>(c.y_next[static_cast<size_t>(st.iy)].size());
+        default: return static_cast<int64_t>(c.mpr_next[static_cast<size_t>(st.impr)].size());
         }
     }
     int64_t target(int64_t u, int64_t k) const
@@ -292,10 +293,10 @@ int64_t class_entries(const Chain& c, const std::vector<char>& recurrent)
     int64_t entries = 0;
     for (int64_t v = 0; v < 2 * c.n; ++v) {
         if (!recurrent[static_cast<size_t>(v)]) continue;
-        const int64_t e = (v % c.n) / c.nb;
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
         entries += (c.begin[static_cast<size_t>(v + 1)] - c.begin[static_cast<size_t>(v)]) *
-                   static_cast<int64_t>(c.y_next[static_cast<size_t>(e / c.nmpr)].size() *
-                                        c.mpr_next[static_cast<size_t>(e % c.nmpr)].size());
+                   static_cast<int64_t>(c.y_next[static_cast<size_t>(st.iy)].size() *
+                                        c.mpr_next[static_cast<size_t>(st.impr)].size());
     }
     return entries;
 }
@@ -314,15 +315,16 @@ int solve_directly(const Chain& c, const Parms& parms, const std::vector<char>& 
         if (i < 0) continue;
         if (i != m - 1) entries.emplace_back(i, i, 1.0);
         entries.emplace_back(m - 1, i, 1.0);
-        const int64_t e = (v % c.n) / c.nb;
-        const int iy = static_cast<int>(e / c.nmpr);
-        const int impr = static_cast<int>(e % c.nmpr);
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
+        const int iy = st.iy;
+        const int impr = st.impr;
         for (int64_t k = c.begin[static_cast<size_t>(v)]; k < c.begin[static_cast<size_t>(v + 1)]; ++k) {
             const Move& mv = c.moves[static_cast<size_t>(k)];
-            const int64_t stay = mv.to - c.nb * e;  // the target's node at exogenous point 0
+            // The target's node at exogenous point 0.
+            const int64_t stay = mv.to - state_row(iy, impr, c.nb, c.nmpr);
             for (int y : c.y_next[static_cast<size_t>(iy)])
                 for (int xm : c.mpr_next[static_cast<size_t>(impr)]) {
-                    const int j = at[static_cast<size_t>(stay + c.nb * (xm + c.nmpr * y))];
+                    const int j = at[static_cast<size_t>(stay + state_row(y, xm, c.nb, c.nmpr))];
                     if (j == m - 1) continue;
                     entries.emplace_back(j, i, -mv.p * parms.P_y[static_cast<size_t>(iy * c.ny + y)] *
                                                    parms.P_mpr[static_cast<size_t>(impr * c.nmpr + xm)]);
@@ -463,20 +465,15 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
     }
 }
 
-int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why)
+Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
+                     StationaryDistribution& dist)
 {
-    if (ComputePartition(parms, solution, 0, partition)) {
-        why = {"Policy", "Error computing the policy."};
-        return 1;
-    }
+    if (Refusal r = PartitionPolicy(parms, solution, partition)) return r;
     switch (ComputeStationary(parms, partition, dist)) {
-    case StationaryOutcome::Found: return 0;
+    case StationaryOutcome::Found: return {};
     case StationaryOutcome::NotUnique:
-        why = {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
-        return 1;
+        return {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
     case StationaryOutcome::Failed: break;
     }
-    why = {"NotFound", "Error computing the stationary distribution."};
-    return 1;
+    return {"NotFound", "Error computing the stationary distribution."};
 }

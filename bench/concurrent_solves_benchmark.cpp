@@ -16,7 +16,7 @@
 
 #include <omp.h>
 
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 #include "solver/solve.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "model/parms_common.h"
+#include "model/shared_formulas.h"
 #include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"

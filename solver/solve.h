@@ -31,6 +31,9 @@ struct Solution {
     ConvergenceInfo info;
 };
 
+// The fields an initial guess must hold, as messages list them.
+extern const char* const kInitialGuessFields;
+
 // The view of a solution's arrays that the policy, the simulation and the
 // analysis read; it lives only while `s` does.
 SolutionView ViewOfSolution(const Solution& s);

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "parameter_structs.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
 #include "tests/solver/same_solution.h"
-#include "tests/support/parameter_fixtures.h"
 
 namespace {
 

@@ -1,0 +1,403 @@
+// The extension liquidity_vfi._core: the Python package's way into the one
+// read and the one solve every entry runs, and into the host-neutral
+// analyses of a solved model (policy, stationary distribution, paths,
+// moments) that the analysis modules run. It knows no economics and raises
+// nothing: each call returns the module's identifier and message when it
+// refuses (the core's texts, as the MEX modules raise them) and the package
+// raises them. Each parameter field arrives as its name and either a
+// contiguous float64 array or None for a value the reader cannot take (the
+// package converts numbers, lists and arrays, as the MEX view takes double
+// arrays).
+#include <nanobind/nanobind.h>
+#include <nanobind/ndarray.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/tuple.h>
+#include <nanobind/stl/vector.h>
+#include <omp.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis_output.h"
+#include "model/grids_output.h"
+#include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/parameter_table.h"
+#include "model/refusal.h"
+#include "model/solution_view.h"
+#include "platform/interrupt.h"
+#include "python/extension/console_python.h"
+#include "python/extension/interrupt_python.h"
+#include "python/extension/output_dict.h"
+#include "solver/path_options.h"
+#include "solver/simulate_output.h"
+#include "solver/solve.h"
+#include "solver/solve_entry.h"
+#include "solver/solve_output.h"
+
+namespace nb = nanobind;
+
+namespace {
+
+using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
+using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+
+// (identifier, message, result, warning): an empty identifier with the
+// result, or the module's identifier and message with an empty result;
+// `warning` is the NotConverged warning's text, or empty.
+using Answer = std::tuple<std::string, std::string, nb::dict, std::string>;
+
+Answer refused(const char* module, const Refusal& r, std::string warning = "")
+{
+    return {std::string(module) + ":" + r.mnemonic, r.message, {}, std::move(warning)};
+}
+
+// The reader's view of the fields; it points into their arrays.
+ParmView view_of(const Fields& fields)
+{
+    ParmView view;
+    view.has_element = true;
+    for (const auto& [name, values] : fields) {
+        ParmField f;
+        f.name = name;
+        f.numeric = values.has_value();
+        if (f.numeric) {
+            f.count = values->shape(0);
+            f.data = f.count > 0 ? values->data() : nullptr;
+        }
+        view.fields.push_back(std::move(f));
+    }
+    return view;
+}
+
+// A heap record the returned arrays share: the capsule deletes it with the
+// last of them.
+template <class T>
+nb::capsule owner_of(std::unique_ptr<T>& record)
+{
+    const nb::capsule owner(record.get(), [](void* p) noexcept { delete static_cast<T*>(p); });
+    record.release();
+    return owner;
+}
+
+// The OpenMP thread count of the calling thread for one solve; 0 keeps it.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
+    {
+        if (threads > 0) omp_set_num_threads(threads);
+    }
+    ~ThreadCount() { omp_set_num_threads(saved_); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+
+private:
+    int saved_;
+};
+
+// runLiquidityVfi: the result's fields and its `info`. The console lines go
+// to `stream` (None: sys.stdout); `guess` is the initial guess's fields, if
+// any; `signals`: whether this thread's solve stops at a Ctrl-C (Python's
+// main thread).
+Answer solve(const Fields& fields, double device, double display, int threads, nb::handle stream,
+             const std::optional<Fields>& guess, bool signals)
+{
+    auto solution = std::make_unique<Solution>();
+    std::string failure;
+    SolveOutcome outcome;
+    {
+        const ParmView view = view_of(fields);
+        ParmView guess_view;
+        SolveOptions options;
+        options.initial_guess_name = "initial_guess";
+        if (guess) {
+            guess_view = view_of(*guess);
+            options.initial_guess = &guess_view;
+        }
+        const console::PythonStream lines(stream.ptr());
+        nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
+        const ThreadCount count(threads);
+        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), *solution, failure, options);
+    }
+    if (outcome == SolveOutcome::Interrupted) interrupt::clear();
+    if (const Refusal r = SolveRefusal(outcome, failure, solution->iter)) return refused("runLiquidityVfi", r);
+    const std::string warning = SolveWarning(*solution);
+    const Solution& s = *solution;
+    const nb::capsule owner = owner_of(solution);
+    nb::dict out = PackOutput(SolutionOutput(s), owner);
+    out["info"] = PackOutput(ConvergenceOutput(s.info), owner);
+    return {"", "", out, warning};
+}
+
+// inspectLiquidityGrids, after printing the report.
+Answer inspect_grids(const Fields& fields)
+{
+    auto parms = std::make_unique<Parms>();
+    if (ReadParms(*parms, view_of(fields), GridLimits::Inspection))
+        return refused("inspectLiquidityGrids", ParametersUnreadable());
+    PrintParms(*parms);
+    const Parms& p = *parms;
+    const nb::capsule owner = owner_of(parms);
+    return {"", "", PackOutput(GridsOutput(p), owner), ""};
+}
+
+// A parameter mapping and a runLiquidityVfi result read as the analysis
+// modules read them. The result's view points into its arrays.
+struct Analysed {
+    Parms parms;
+    SolutionView solution;
+    std::string warning;  // NotConverged
+};
+
+Refusal read_analysed(const Fields& params, const Fields& result, Analysed& a)
+{
+    return ReadAnalysisInput(view_of(params), view_of(result), a.parms, a.solution, a.warning);
+}
+
+// An analysis module's call: the reading, then `compute` (Refusal of the
+// Analysed and a Record) without the GIL, then the `output` (of the
+// parameters and the Record) over the heap Record the arrays share.
+template <class Record, class Compute, class Pack>
+Answer analyse(const char* module, const Fields& params, const Fields& result, Compute compute, Pack output)
+{
+    Analysed a;
+    if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
+    auto record = std::make_unique<Record>();
+    Refusal r;
+    {
+        nb::gil_scoped_release released;
+        r = compute(a, *record);
+    }
+    if (r) return refused(module, r, a.warning);
+    const Record& computed = *record;
+    const nb::capsule owner = owner_of(record);
+    return {"", "", PackOutput(output(a.parms, computed), owner), a.warning};
+}
+
+Answer policy(const Fields& params, const Fields& result)
+{
+    return analyse<PolicyTables>(
+        "liquidityPolicy", params, result,
+        [](const Analysed& a, PolicyTables& tables) { return ComputePolicy(a.parms, a.solution, tables); },
+        PolicyOutput);
+}
+
+Answer distribution(const Fields& params, const Fields& result)
+{
+    return analyse<StationaryDistribution>(
+        "liquidityDistribution", params, result,
+        [](const Analysed& a, StationaryDistribution& dist) {
+            Partition part;
+            return ComputeChain(a.parms, a.solution, part, dist);
+        },
+        DistributionOutput);
+}
+
+// One field of simulated paths: (name, reals, flags), the array in the
+// member of its class (real double or logical), None in the other; both None
+// for an array of another class.
+using PathsArrays = std::vector<std::tuple<std::string, std::optional<nb::ndarray<const double, nb::f_contig>>,
+                                           std::optional<nb::ndarray<const bool, nb::f_contig>>>>;
+
+template <class Array>
+PathsField paths_field(const Array& a, PathsField::Kind kind)
+{
+    PathsField f;
+    f.kind = kind;
+    f.dims = a.ndim();
+    f.rows = a.ndim() > 0 ? a.shape(0) : 1;
+    f.cols = a.ndim() > 1 ? a.shape(1) : 1;
+    f.data = a.data();
+    return f;
+}
+
+std::array<PathsField, kPathsFields> paths_fields(const PathsArrays& paths)
+{
+    std::array<PathsField, kPathsFields> fields;
+    for (const auto& [name, reals, flags] : paths)
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (name != kPathsFieldNames[k]) continue;
+            if (reals)
+                fields[k] = paths_field(*reals, PathsField::Kind::Reals);
+            else if (flags)
+                fields[k] = paths_field(*flags, PathsField::Kind::Flags);
+            else
+                fields[k].kind = PathsField::Kind::Other;
+        }
+    return fields;
+}
+
+// liquidityMoments: the exact moments when `paths` is None, else those of the
+// paths. The console lines go to `stream` (None: sys.stdout); `threads` as
+// for solve.
+Answer moments(const Fields& params, const Fields& result, const std::optional<PathsArrays>& paths, nb::handle stream,
+               int threads)
+{
+    const console::PythonStream lines(stream.ptr());
+    std::optional<std::array<PathsField, kPathsFields>> fields;
+    if (paths) fields = paths_fields(*paths);
+    return analyse<Moments>(
+        "liquidityMoments", params, result,
+        [&](const Analysed& a, Moments& mom) {
+            if (fields) return ComputePathMoments(*fields, mom);
+            const ThreadCount count(threads);
+            return ComputeMoments(a.parms, a.solution, mom);
+        },
+        [](const Parms&, const Moments& mom) { return MomentsOutput(mom); });
+}
+
+// The paths of one simulation, host memory the numpy arrays share: one array
+// per field of kPathsOutput, of doubles or of flags.
+struct Paths {
+    std::array<std::vector<double>, kPathsOutputFields> reals;
+    std::array<std::vector<uint8_t>, kPathsOutputFields> flags;
+};
+
+using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
+
+// simulateLiquidityModel; each option given as (name, values, refusal).
+Answer simulate(const Fields& params, const Fields& result, const Options& options)
+{
+    const char* const module = "simulateLiquidityModel";
+    Analysed a;
+    if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
+    std::vector<PathOption> given;
+    for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
+    PathOptions o;
+    int device = 0;
+    if (const Refusal r = ReadSimulateOptions(given, a.parms, o, device)) return refused(module, r, a.warning);
+
+    const size_t T = static_cast<size_t>(o.periods);
+    const size_t P = static_cast<size_t>(o.paths);
+    auto paths = std::make_unique<Paths>();
+    PathRecord record{};
+    for (size_t k = 0; k < kPathsOutput.size(); ++k) {
+        const PathsOutputField& f = kPathsOutput[k];
+        if (f.flags) {
+            paths->flags[k].assign(T * P, 0);
+            record.*f.flags = paths->flags[k].data();
+        } else {
+            paths->reals[k].assign(T * P, 0.0);
+            record.*f.reals = paths->reals[k].data();
+        }
+    }
+    Refusal r;
+    {
+        nb::gil_scoped_release released;
+        r = Simulate(a.parms, a.solution, o, device, record);
+    }
+    if (r) return refused(module, r, a.warning);
+
+    const Paths& p = *paths;
+    const nb::capsule owner = owner_of(paths);
+    // periods x paths, a path per column as in MATLAB.
+    const size_t shape[] = {T, P};
+    const int64_t strides[] = {1, static_cast<int64_t>(T)};
+    nb::dict out;
+    for (size_t k = 0; k < kPathsOutput.size(); ++k) {
+        const PathsOutputField& f = kPathsOutput[k];
+        if (f.flags)
+            out[f.name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(const_cast<uint8_t*>(p.flags[k].data())),
+                                                       2, shape, owner, strides);
+        else
+            out[f.name] = nb::ndarray<nb::numpy, double>(const_cast<double*>(p.reals[k].data()), 2, shape, owner,
+                                                         strides);
+    }
+    return {"", "", out, a.warning};
+}
+
+// (name, kind, extents) of each field of an output: "solution", "info",
+// "grids", "policy", "distribution", "moments" or "paths".
+nb::list output_fields(const std::string& output)
+{
+    if (output == "paths") {
+        nb::list fields;
+        for (const PathsOutputField& f : kPathsOutput) {
+            nb::list extents;
+            for (const Extent e : kPathsShape.extents) extents.append(ExtentName(e));
+            fields.append(nb::make_tuple(f.name, f.flags ? "flags" : "reals", extents));
+        }
+        return fields;
+    }
+    const std::pair<const char*, const OutputTable& (*)()> tables[] = {
+        {"solution", SolutionTable},   {"info", ConvergenceTable},          {"grids", GridsTable},
+        {"policy", PolicyTable},       {"distribution", DistributionTable}, {"moments", MomentsTable}};
+    for (const auto& [name, table] : tables)
+        if (output == name) return DescribeTable(table());
+    throw nb::value_error(("no output " + output).c_str());
+}
+
+std::pair<std::string, std::string> pair_of(const Refusal& r) { return {r.mnemonic, r.message}; }
+
+// The argument checks' refusals; position None: the entry's only input.
+int position_of(const std::optional<int>& position) { return position ? *position : kOnlyInput; }
+
+std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
+
+std::vector<std::string> moment_names() { return {kMomentNames.begin(), kMomentNames.end()}; }
+
+std::vector<std::string> paths_field_names() { return {kPathsFieldNames.begin(), kPathsFieldNames.end()}; }
+
+std::vector<std::string> parameter_keys()
+{
+    std::vector<std::string> keys;
+    for (const char* key : KeyNames(ParameterTable<Parms>())) keys.emplace_back(key);
+    return keys;
+}
+
+// One warning text per name that is no key, naming the nearest key.
+std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+{
+    ParmView view;
+    view.has_element = true;
+    for (const std::string& name : names) view.fields.push_back({name});
+    std::vector<std::string> texts;
+    for (const UnknownField& f : UnknownFields(view, KeyNames(ParameterTable<Parms>())))
+        texts.push_back(UnknownFieldWarning(f));
+    return texts;
+}
+
+}  // namespace
+
+NB_MODULE(_core, m)
+{
+    m.doc() = "Binding of the liquidity solver; use the functions of the liquidity_vfi package.";
+    m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
+          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
+    m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
+    m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
+    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
+    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
+    m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
+          nb::arg("threads"));
+    m.def("output_fields", &output_fields, nb::arg("output"));
+    // (mnemonic, message) of the modules' own checks of their arguments.
+    m.def("input_not_structure", [](std::optional<int> k) { return pair_of(InputNotStructure(position_of(k))); },
+          nb::arg("position").none());
+    m.def("input_not_single_structure",
+          [](std::optional<int> k) { return pair_of(InputNotSingleStructure(position_of(k))); },
+          nb::arg("position").none());
+    m.def("input_not_number", [](std::optional<int> k) { return pair_of(InputNotNumber(position_of(k))); },
+          nb::arg("position").none());
+    m.def("input_not_real_scalar", [](std::optional<int> k) { return pair_of(InputNotRealScalar(position_of(k))); },
+          nb::arg("position").none());
+    m.def("guess_not_structure",
+          [](const std::string& name, const std::string& structure) {
+              return pair_of(GuessNotStructure(name, structure.c_str()));
+          },
+          nb::arg("name"), nb::arg("structure"));
+    m.def("option_not_real", &OptionNotReal, nb::arg("name"));
+    m.def("unknown_path_option", &UnknownPathOption, nb::arg("name"));
+    m.def("path_option_names", &path_option_names);
+    m.def("moment_names", &moment_names);
+    m.def("paths_field_names", &paths_field_names);
+    m.def("parameter_keys", &parameter_keys);
+    m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
+}

@@ -1,0 +1,32 @@
+% Liquidity VFI: long-term debt, default and illiquid bond markets
+%
+% Compiled modules (folder cpu or cuda of the build)
+%   runLiquidityVfi            - Solve the liquidity model by value-function iteration.
+%   inspectLiquidityGrids      - Grids and transition matrices the solver would build.
+%   inspectLegacyInputs        - Read and print the older form of the parameters.
+%   liquidityPolicy            - Exact policy of a solved model as a function of the m shock.
+%   liquidityDistribution      - Exact stationary distribution of a solved model.
+%   liquidityMoments           - Moments of a solved model, exact or from simulated paths.
+%   simulateLiquidityModel     - Monte Carlo paths of a solved model.
+%
+% Parameters
+%   baseline_parameters        - Baseline quarterly calibration of the liquidity model.
+%   legacy_parameters          - Quarterly calibration in the older parameter form.
+%
+% Results
+%   liquiditySolutionArrays    - Grid-shaped arrays of a runLiquidityVfi result.
+%   summarizeLiquiditySolution - Print and return the economic summary of a solve.
+%   plotLiquiditySolution      - Six-panel figure of a runLiquidityVfi solution.
+%   plotLiquidityConvergence   - Error history of a solve on a log scale.
+%
+% Calibration
+%   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
+%
+% Simulation and moments
+%   printLiquidityMoments      - Print the moments of a solved model as a paper's table.
+%   plotLiquidityPath          - Figure of one simulated path, default spells shaded.
+%   plotLiquidityDefaultMap    - Heat maps of the default probability over debt and TFP.
+%
+% Examples (folder examples/ of the repository)
+%   main_job.m solves the baseline, summarises it, prints its moments and
+%   saves its figure.
