@@ -21,6 +21,7 @@
 // copy and the upload, in one unit that both backends compile.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 
 #ifdef __CUDACC__
@@ -28,6 +29,10 @@
 #endif
 
 namespace device {
+
+// The constant memory of a CUDA device, which a block must fit on either
+// backend.
+constexpr size_t kConstantMemoryBytes = 64 * 1024;
 
 // The claim of the calling thread on the constant memory of device
 // `ordinal`, held until the lock goes away: that device's lock on the CUDA
@@ -63,8 +68,9 @@ int upload_constant(T& symbol, const T& value, const char* name)
         static int upload(const Block& block);                                  \
     }
 
-#define LIQ_CONSTANT_BLOCK_STORAGE(Block, Ref) \
-    __constant__ Block Ref##_on_device;        \
+#define LIQ_CONSTANT_BLOCK_STORAGE(Block, Ref)                                                  \
+    static_assert(sizeof(Block) <= device::kConstantMemoryBytes, #Block " fits constant memory"); \
+    __constant__ Block Ref##_on_device;                                                         \
     int Ref::upload(const Block& block) { return device::upload_constant(Ref##_on_device, block, #Block); }
 
 #else
@@ -80,6 +86,7 @@ int upload_constant(T& symbol, const T& value, const char* name)
         const Block* block_;                                 \
     }
 
-#define LIQ_CONSTANT_BLOCK_STORAGE(Block, Ref) static_assert(sizeof(Ref) == sizeof(const Block*), #Ref)
+#define LIQ_CONSTANT_BLOCK_STORAGE(Block, Ref) \
+    static_assert(sizeof(Block) <= device::kConstantMemoryBytes, #Block " fits constant memory")
 
 #endif
