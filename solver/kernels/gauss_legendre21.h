@@ -15,7 +15,7 @@ struct GaussLegendre21 {
     double weight[kPairs];
 };
 
-LIQ_HD inline const GaussLegendre21& gauss_legendre21()
+LIQ_HD static inline const GaussLegendre21& gauss_legendre21()
 {
     static const GaussLegendre21 rule = {
         0.1460811336496904,

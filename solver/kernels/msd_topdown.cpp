@@ -253,23 +253,22 @@ struct SweepState {
     double VD;
     double pay_high_default, pay_low_default;  // of the state's own bond in default
     HeldChoice held;
-    // Step A: the value of the held choice at the top of the shock range and
-    // the bound on the values of other choices from there.
-    double best = -INFINITY;
-    ValueBound bound;
-    // The challengers of the last switch search that beat the held choice at
-    // its floor point; `marked` when they include every candidate of the
-    // next one. first_floor: the floor point of the first search, when the
-    // scan at the top marked its candidates.
-    ChoiceMarks marks;
-    bool marked = false;
-    FloorPoint first_floor;
-    // Step B: [MSD_MLB, m_hi] is left, with w_hi = W_k(m_hi), phi_hi =
-    // Phi(m_hi) and phi_mlb = Phi(MSD_MLB); the sums of value and payoffs
-    // over the intervals handled, and the default threshold once found.
+    // [MSD_MLB, m_hi] is left, with w_hi = W_k(m_hi), phi_hi = Phi(m_hi) and
+    // phi_mlb = Phi(MSD_MLB); the sums of value and payoffs over the
+    // intervals handled, and the default threshold once found.
     double m_hi = 0.0, w_hi = 0.0, phi_hi = 0.0, phi_mlb = 0.0;
     double sum_v = 0.0, sum_h = 0.0, sum_l = 0.0;
     double thresh = 0.0, phi_thresh = 0.0;
+};
+
+// The challengers of the last switch search that beat the held choice at
+// its floor point; `complete` when they include every candidate of the next
+// search. Apart from the other records of the sweep, as is the floor point
+// of the first search: byte stores may alias anything in memory, and a
+// record they write into would be reloaded in every block of the scans.
+struct SwitchMarks {
+    ChoiceMarks bits;
+    bool complete;
 };
 
 LIQ_DEVICE SweepState start_sweep(ModelConstantsRef mc, int iy, int impr, int ib, double VD, const double* qH_ND,
@@ -292,6 +291,14 @@ LIQ_DEVICE SweepState start_sweep(ModelConstantsRef mc, int iy, int impr, int ib
 // which they are evaluated; good candidates are evaluated first so that the
 // bound at the best so far excludes most of the others.
 
+// The best choice so far at the top, its value there and the bound on the
+// values of other choices from there.
+struct TopChoice {
+    HeldChoice held;
+    double best = -INFINITY;
+    ValueBound bound;
+};
+
 // Whether choice j is admissible at the top, with its cash into cj.
 LIQ_DEVICE bool admissible_at_top(const DebtRow& row, int j, double& cj)
 {
@@ -299,19 +306,18 @@ LIQ_DEVICE bool admissible_at_top(const DebtRow& row, int j, double& cj)
     return row.mc->MSD_MUB + cj >= row.mc->C_LB && !row.barred(j);
 }
 
-// Choice j, with cash cj and discounted continuation vj, becomes the held
-// one when it is better at the top than the best so far.
-LIQ_DEVICE void consider_at_top(SweepState& s, int j, double cj, double vj)
+// Choice j, with cash cj and discounted continuation vj, becomes the best
+// so far when it is better at the top.
+LIQ_DEVICE void consider_at_top(ModelConstantsRef mc, TopChoice& t, int j, double cj, double vj)
 {
-    const ModelConstantsRef mc = s.row.mc;
-    const HeldChoice& h = s.held;
+    const HeldChoice& h = t.held;
     const double x = mc->MSD_MUB + cj;
     const double p = batch::single_pow(x, mc->ONE_MINUS_RRA);
     const double w = value_from_power(mc, p, vj);
-    if (w > s.best || (h.k >= 0 && w == s.best && (cj < h.c || (cj == h.c && j < h.k)))) {
-        s.best = w;
-        s.held = HeldChoice{j, cj, vj};
-        s.bound.set(mc, x, p);
+    if (w > t.best || (h.k >= 0 && w == t.best && (cj < h.c || (cj == h.c && j < h.k)))) {
+        t.best = w;
+        t.held = HeldChoice{j, cj, vj};
+        t.bound.set(mc, x, p);
     }
 }
 
@@ -319,27 +325,25 @@ LIQ_DEVICE void consider_at_top(SweepState& s, int j, double cj, double vj)
 // it when there is none). Then, a few times, a walk from the best so far
 // along the debt grid, up and down while its bound keeps rising, to the
 // choice where the bound peaks: usually the best one.
-LIQ_DEVICE void walk_to_top_choice(SweepState& s)
+LIQ_DEVICE void walk_to_top_choice(const DebtRow& row, int ib, TopChoice& t)
 {
-    const DebtRow& row = s.row;
     const int nb = row.mc->GRIDSIZE_B;
-    const int ib = s.ib;
     double cj;
     int first = -1;
     for (int j = ib < nb ? ib : nb - 1; j >= 0 && first < 0; --j)
         if (admissible_at_top(row, j, cj)) first = j;
     for (int j = ib + 1; j < nb && first < 0; ++j)
         if (admissible_at_top(row, j, cj)) first = j;
-    if (first >= 0) consider_at_top(s, first, cj, row.continuation(first));
-    for (int round = 0; round < 3 && s.bound.taylor; ++round) {
+    if (first >= 0) consider_at_top(row.mc, t, first, cj, row.continuation(first));
+    for (int round = 0; round < 3 && t.bound.taylor; ++round) {
         int guess = -1;
-        double highest = s.best;
+        double highest = t.best;
         for (int step = -1; step <= 1; step += 2) {
-            double last = s.best;
-            for (int j = s.held.k + step; j >= 0 && j < nb; j += step) {
+            double last = t.best;
+            for (int j = t.held.k + step; j >= 0 && j < nb; j += step) {
                 if (!admissible_at_top(row, j, cj)) continue;
                 double size;
-                const double upper = s.bound.taylor_upper(row.mc->MSD_MUB + cj, row.continuation(j), size);
+                const double upper = t.bound.taylor_upper(row.mc->MSD_MUB + cj, row.continuation(j), size);
                 if (!(upper > last)) break;
                 last = upper;
                 if (upper > highest) {
@@ -349,10 +353,10 @@ LIQ_DEVICE void walk_to_top_choice(SweepState& s)
             }
         }
         if (guess < 0) break;
-        const int k_before = s.held.k;
+        const int k_before = t.held.k;
         admissible_at_top(row, guess, cj);
-        consider_at_top(s, guess, cj, row.continuation(guess));
-        if (s.held.k == k_before) break;
+        consider_at_top(row.mc, t, guess, cj, row.continuation(guess));
+        if (t.held.k == k_before) break;
     }
 }
 
@@ -363,33 +367,34 @@ LIQ_DEVICE void walk_to_top_choice(SweepState& s)
 // the walk is evaluated in the same pass over the row; if the scan keeps that
 // choice, as it mostly does, the first switch search only visits the marked
 // challengers. Not worth it when the state is likely to default at the top.
-LIQ_DEVICE void scan_at_top(SweepState& s)
+// When it marks, first_floor is the floor point of that choice.
+LIQ_DEVICE void scan_at_top(const DebtRow& row, double VD, TopChoice& t, SwitchMarks& marks,
+                            FloorPoint& first_floor)
 {
-    const DebtRow& row = s.row;
     const ModelConstantsRef mc = row.mc;
-    const HeldChoice walked = s.held;
-    const bool mark_first = walked.k >= 0 && s.VD < s.best;
-    if (mark_first) s.first_floor = floor_point(row, walked.c, walked.v);
+    const HeldChoice walked = t.held;
+    const bool mark_first = walked.k >= 0 && VD < t.best;
+    if (mark_first) first_floor = floor_point(row, walked.c, walked.v);
     auto keep = [&](int j) {
         const double c_j = row.cash(j);
         return (mc->MSD_MUB + c_j >= mc->C_LB) & !row.barred(j) &
-               !s.bound.quick_below(mc, mc->MSD_MUB + c_j, row.continuation(j), s.best);
+               !t.bound.quick_below(mc, mc->MSD_MUB + c_j, row.continuation(j), t.best);
     };
     auto visit = [&](int j) {
         const double c_j = row.cash(j);
         const double v_j = row.continuation(j);
-        if (j == s.held.k || s.bound.below(mc, mc->MSD_MUB + c_j, v_j, s.best)) return;
-        consider_at_top(s, j, c_j, v_j);
+        if (j == t.held.k || t.bound.below(mc, mc->MSD_MUB + c_j, v_j, t.best)) return;
+        consider_at_top(mc, t, j, c_j, v_j);
     };
     if (mark_first) {
-        auto mark = [&](int j) { return switch_candidate(row, j, s.first_floor, walked.c); };
-        scan_and_mark(mc->GRIDSIZE_B, keep, visit, mark, &s.marks);
+        auto mark = [&](int j) { return switch_candidate(row, j, first_floor, walked.c); };
+        scan_and_mark(mc->GRIDSIZE_B, keep, visit, mark, &marks.bits);
     } else {
         scan_choices(mc->GRIDSIZE_B, keep, visit);
     }
     // The marks hold every candidate of the coming switch search (and
     // perhaps more).
-    s.marked = mark_first && s.held.k == walked.k;
+    marks.complete = mark_first && t.held.k == walked.k;
 }
 
 // No admissible choice at the top, or none of finite value: default on the
@@ -400,15 +405,17 @@ LIQ_DEVICE SweepResult default_everywhere(const SweepState& s)
     return SweepResult{s.VD, s.pay_high_default, max0(s.pay_low_default - mc->HOLDING_COST), 1.0, mc->MSD_MUB};
 }
 
-// Step B: sweep downwards from the top; each pass handles the shocks just
-// below m_hi on which the held choice k stays. w_hi = W_k(m_hi) and phi_hi =
-// Phi(m_hi) are carried over from where they were already computed.
-LIQ_DEVICE void start_descent(SweepState& s)
+// Step B: sweep downwards from the top with the choice t of Step A; each
+// pass handles the shocks just below m_hi on which the held choice k stays.
+// w_hi = W_k(m_hi) and phi_hi = Phi(m_hi) are carried over from where they
+// were already computed.
+LIQ_DEVICE void start_descent(SweepState& s, const TopChoice& t)
 {
     const ModelConstantsRef mc = s.row.mc;
+    s.held = t.held;
     s.phi_mlb = mass_below(mc, mc->MSD_MLB);
     s.m_hi = mc->MSD_MUB;
-    s.w_hi = s.best;
+    s.w_hi = t.best;
     s.phi_hi = mass_below(mc, mc->MSD_MUB);
 }
 
@@ -459,18 +466,19 @@ struct SwitchSearch {
 // them and the floor point stays where it is (the floor does not bind; it
 // cannot start to with more cash), every candidate of the next search beats
 // the new choice there, which beats k, so it is among them.
-LIQ_DEVICE void visit_challenger(SweepState& s, const FloorPoint& fl, SwitchSearch& w, int j)
+LIQ_DEVICE void visit_challenger(const SweepState& s, ChoiceMarks& marks, const FloorPoint& fl, SwitchSearch& w,
+                                 int j)
 {
     const DebtRow& row = s.row;
     const ModelConstantsRef mc = row.mc;
     const HeldChoice& h = s.held;
     const double cj = row.cash(j);
     const double vj = row.continuation(j);
-    s.marks.clear(j);
+    marks.clear(j);
     if (fl.bound.below(mc, fl.m + cj, vj, fl.w)) return;
     const double pj_lo = batch::single_pow(fl.m + cj, mc->ONE_MINUS_RRA);
     if (!(value_from_power(mc, pj_lo, vj) > fl.w)) return;
-    s.marks.set(j);
+    marks.set(j);
     const double kj = (h.v - vj) / mc->U_SCALING;
     if (w.m > w.q && w.q > fl.m) {
         if (!w.pa_q_known) w.pa_q = batch::single_pow(w.q + h.c, mc->ONE_MINUS_RRA);
@@ -492,19 +500,19 @@ LIQ_DEVICE void visit_challenger(SweepState& s, const FloorPoint& fl, SwitchSear
 // challengers when the marks hold them all, else over the row. The first
 // qualifying challenger (the least new debt) is nearly always the one taken,
 // so the scan's order is the good one.
-LIQ_DEVICE SwitchSearch switch_search(SweepState& s, const FloorPoint& fl)
+LIQ_DEVICE SwitchSearch switch_search(const SweepState& s, SwitchMarks& marks, const FloorPoint& fl)
 {
     SwitchSearch w{false, fl.m, s.held, fl.m, NAN, false};
     const int nb = s.row.mc->GRIDSIZE_B;
     auto keep = [&](int j) { return switch_candidate(s.row, j, fl, s.held.c); };
-    auto visit = [&](int j) { visit_challenger(s, fl, w, j); };
-    if (s.marked) {
-        visit_marked(nb, s.marks, keep, visit);
+    auto visit = [&](int j) { visit_challenger(s, marks.bits, fl, w, j); };
+    if (marks.complete) {
+        visit_marked(nb, marks.bits, keep, visit);
     } else {
-        for (uint8_t& bits : s.marks.bits) bits = 0;
+        for (uint8_t& bits : marks.bits.bits) bits = 0;
         scan_choices(nb, keep, visit);
     }
-    s.marked = w.found && !fl.binds;
+    marks.complete = w.found && !fl.binds;
     return w;
 }
 
@@ -550,7 +558,7 @@ LIQ_DEVICE void switch_at(SweepState& s, const SwitchSearch& w, Recorder& record
 // itself, if visited, ties with best = W_k there at the same cash and is not
 // taken. False when no choice does: the rest defaults, and the sweep ends.
 template <class Recorder>
-LIQ_DEVICE bool switch_at_floor(SweepState& s, const FloorPoint& fl, Recorder& record)
+LIQ_DEVICE bool switch_at_floor(SweepState& s, SwitchMarks& marks, const FloorPoint& fl, Recorder& record)
 {
     const DebtRow& row = s.row;
     const ModelConstantsRef mc = row.mc;
@@ -583,7 +591,7 @@ LIQ_DEVICE bool switch_at_floor(SweepState& s, const FloorPoint& fl, Recorder& r
     s.m_hi = fl.m;
     s.w_hi = best;
     s.phi_hi = phi_lo;
-    s.marked = false;
+    marks.complete = false;
     return true;
 }
 
@@ -610,12 +618,15 @@ LIQ_DEVICE SweepResult result_of(const SweepState& s)
 // the bonds are repaid, with its normal mass and the cash of k:
 // record.repaid(k, lo, hi, mass, cash), from the top down.
 template <class Recorder>
-LIQ_DEVICE SweepResult sweep(SweepState s, int max_passes, Recorder& record)
+LIQ_DEVICE SweepResult sweep(SweepState& s, int max_passes, Recorder& record)
 {
-    walk_to_top_choice(s);
-    scan_at_top(s);
-    if (!std::isfinite(s.best)) return default_everywhere(s);
-    start_descent(s);
+    TopChoice top;
+    SwitchMarks marks;
+    FloorPoint first_floor;
+    walk_to_top_choice(s.row, s.ib, top);
+    scan_at_top(s.row, s.VD, top, marks, first_floor);
+    if (!std::isfinite(top.best)) return default_everywhere(s);
+    start_descent(s, top);
     for (int pass = 0;; ++pass) {
         // NaN in all five results turns the solve's errors into NaN, so it
         // can never report convergence.
@@ -626,8 +637,8 @@ LIQ_DEVICE SweepResult sweep(SweepState s, int max_passes, Recorder& record)
             add_default_below(s, s.m_hi, s.phi_hi);
             break;
         }
-        const FloorPoint fl = pass == 0 && s.marked ? s.first_floor : floor_point(s.row, s.held.c, s.held.v);
-        const SwitchSearch w = switch_search(s, fl);
+        const FloorPoint fl = pass == 0 && marks.complete ? first_floor : floor_point(s.row, s.held.c, s.held.v);
+        const SwitchSearch w = switch_search(s, marks, fl);
         if (default_inside(s, w, fl, record)) break;
         if (w.found) {
             switch_at(s, w, record);
@@ -637,7 +648,7 @@ LIQ_DEVICE SweepResult sweep(SweepState s, int max_passes, Recorder& record)
             hold_to_bottom(s, record);
             break;
         }
-        if (!switch_at_floor(s, fl, record)) break;
+        if (!switch_at_floor(s, marks, fl, record)) break;
     }
     return result_of(s);
 }
@@ -653,8 +664,8 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, doub
                                                       const double* defprob, int max_passes)
 {
     NoRecord none;
-    const SweepResult r =
-        sweep(start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob), max_passes, none);
+    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
+    const SweepResult r = sweep(s, max_passes, none);
     value = r.value;
     payH = r.payH;
     payL = r.payL;
@@ -680,8 +691,8 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, Pa
                                                         const double* qH_D, const double* qL_D, const double* CVND,
                                                         const double* defprob)
 {
-    const SweepResult r = sweep(start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob),
-                                2 * mc->GRIDSIZE_B + 2, record);
+    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
+    const SweepResult r = sweep(s, 2 * mc->GRIDSIZE_B + 2, record);
     def_prob = r.def_prob;
     def_thresh = r.def_thresh;
 }
