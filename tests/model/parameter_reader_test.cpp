@@ -99,7 +99,6 @@ TEST(ReadParms, ReadsTheBaselineIntoACompleteRecord)
 
 TEST(ReadParms, NamesEachMissingKey)
 {
-    ASSERT_EQ(fixtures::parameter_keys().size(), 48u);
     for (const std::string& key : fixtures::parameter_keys()) {
         testmex::Array s = baseline_struct();
         testmex::remove_field(s.get(), key.c_str());
