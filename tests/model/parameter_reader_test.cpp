@@ -239,7 +239,7 @@ TEST(ReadParms, ReadsElementOneOfAStructureArray)
 
     testmex::Array empty = testmex::make_struct(0, 0);
     testmex::set_field(empty.get(), "rra", testmex::Array());
-    EXPECT_EQ(read(empty).console, unable("rra"));
+    EXPECT_EQ(read(empty).console, unable(fixtures::parameter_keys().front()));
 }
 
 TEST(ReadParms, IgnoresExtraFields)

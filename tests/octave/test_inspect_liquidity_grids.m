@@ -79,7 +79,8 @@ function test_inspect_liquidity_grids()
   q = p; q.width_std_mpr = 0;
   % The discretisation's message has no newline: the reader's continues its line.
   expect_read_failure(q, ["ContructGrids:: check parameters" "Error running tauchen2d_correlated.\n"]);
-  expect_read_failure(struct('rra', {}), "Unable to read parameter rra\n");
+  first = liq_parameter_keys(){1};
+  expect_read_failure(struct(first, {}), ["Unable to read parameter " first "\n"]);
 
   % Element 1 of a structure array is read; further elements are ignored.
   pp = [p, p];
