@@ -1,9 +1,9 @@
 // The machinery behind a parameter table: one entry per key of a parameter
 // structure, with the record member it fills, its type, where it appears in
 // the report, the range the plausibility checks admit and the infinity (if
-// any) the model gives a meaning. Reading, the report, the finiteness checks
-// and the detection of misspelled keys are driven by a table; the current and
-// the legacy record each have one.
+// any) the model gives a meaning. Reading, the report, the finiteness and
+// range checks and the detection of misspelled keys are driven by a table;
+// the current and the legacy record each have one.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/read_parms.h"
@@ -340,7 +341,7 @@ TEST(PrintParms, ReportsEveryKeyOnceAtItsPosition)
     const std::vector<std::string> lines = lines_of(report(p));
     auto indexed = [](const std::string& l) { return l.find('[') != std::string::npos; };
     const size_t schedule = static_cast<size_t>(std::find_if(lines.begin(), lines.end(), indexed) - lines.begin());
-    std::vector<std::pair<int, size_t>> positions;  // report position, line
+    std::vector<std::tuple<int, size_t, size_t>> positions;  // report position, table order, line
     for (const KeySpec<Parms>& k : ParameterTable<Parms>()) {
         std::vector<size_t> at;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -360,12 +361,12 @@ TEST(PrintParms, ReportsEveryKeyOnceAtItsPosition)
         EXPECT_LT(at[0], schedule) << line;
         const double shown = std::strtod(line.c_str() + line.find(": ") + 2, nullptr);
         EXPECT_NEAR(shown, values[0], 1e-5 * std::fabs(values[0])) << line;  // %g keeps six digits
-        positions.emplace_back(k.report, at[0]);
+        positions.emplace_back(k.report, positions.size(), at[0]);
     }
-    std::stable_sort(positions.begin(), positions.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    // Keys of one position keep the table's order.
+    std::sort(positions.begin(), positions.end());
     for (size_t i = 1; i < positions.size(); ++i)
-        EXPECT_LT(positions[i - 1].second, positions[i].second) << lines[positions[i].second];
+        EXPECT_LT(std::get<2>(positions[i - 1]), std::get<2>(positions[i])) << lines[std::get<2>(positions[i])];
 }
 
 TEST(PrintParms, ShowsTheLogTfpEndsAndTheScheduleOfEachRegime)
