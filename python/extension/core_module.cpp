@@ -13,7 +13,6 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/tuple.h>
 #include <nanobind/stl/vector.h>
-#include <omp.h>
 
 #include <array>
 #include <memory>
@@ -28,6 +27,8 @@
 #include "model/parameter_table.h"
 #include "model/solution_view.h"
 #include "python/extension/console_python.h"
+#include "python/extension/estimation_binding.h"
+#include "python/extension/fields.h"
 #include "platform/interrupt.h"
 #include "python/extension/interrupt_python.h"
 #include "solver/path_options.h"
@@ -38,27 +39,10 @@ namespace nb = nanobind;
 
 namespace {
 
-using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
-using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+using binding::Fields;
+using binding::ThreadCount;
+using binding::view_of;
 using Column = nb::ndarray<nb::numpy, double, nb::ndim<1>>;
-
-// The reader's view of the fields; it points into their arrays.
-ParmView view_of(const Fields& fields)
-{
-    ParmView view;
-    view.has_element = true;
-    for (const auto& [name, values] : fields) {
-        ParmField f;
-        f.name = name;
-        f.numeric = values.has_value();
-        if (f.numeric) {
-            f.count = values->shape(0);
-            f.data = f.count > 0 ? values->data() : nullptr;
-        }
-        view.fields.push_back(std::move(f));
-    }
-    return view;
-}
 
 // A numpy column over `values`, which `owner` keeps alive: no copy.
 Column column(const std::vector<double>& values, nb::handle owner)
@@ -148,21 +132,6 @@ nb::dict pack(std::unique_ptr<Packed> owned)
     out["info"] = info_dict(s.info);
     return out;
 }
-
-// The OpenMP thread count of the calling thread for one solve; 0 keeps it.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
-    {
-        if (threads > 0) omp_set_num_threads(threads);
-    }
-    ~ThreadCount() { omp_set_num_threads(saved_); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-
-private:
-    int saved_;
-};
 
 // (identifier, message, result, warning): an empty identifier with the
 // result's fields, or the module's identifier and message with an empty
@@ -524,4 +493,5 @@ NB_MODULE(_core, m)
     m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
+    binding::BindEstimation(m);
 }
