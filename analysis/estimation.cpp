@@ -387,7 +387,9 @@ Estimate FinishEstimate(const EstimationProblem& problem, const SearchResult& be
         return e;
     }
     const Matrix Ainv = lu.inverse();
-    const Matrix V = Ainv * (G.transpose() * W * S * W * G) * Ainv;
+    const Matrix B = Ainv * (G.transpose() * W * S * W * G) * Ainv;
+    // Symmetric as it is in exact arithmetic.
+    const Matrix V = (B + B.transpose()) / 2;
     for (size_t a = 0; a < n; ++a) {
         for (size_t b = 0; b < n; ++b) e.covariance[a + b * n] = V(static_cast<long>(a), static_cast<long>(b));
         e.se[a] = std::sqrt(V(static_cast<long>(a), static_cast<long>(a)));
