@@ -374,20 +374,25 @@ Estimate FinishEstimate(const EstimationProblem& problem, const SearchResult& be
         e.se_note = "no standard errors: a point of the Jacobian gave no moments";
         return e;
     }
+    // With Gw = W^1/2 G the covariance is P (W^1/2 S W^1/2) P' for the
+    // pseudo-inverse P = (Gw'Gw)^-1 Gw', found by a pivoting QR of Gw: its
+    // rounding grows with the condition of Gw, not of G'WG, whose square
+    // the default weights (1 / target^2, of very different sizes) make huge.
     using Matrix = Eigen::MatrixXd;
-    const Matrix G = Eigen::Map<const Matrix>(e.jacobian.data(), static_cast<long>(m), static_cast<long>(n));
-    const Matrix W = Eigen::Map<const Eigen::VectorXd>(problem.weights.data(), static_cast<long>(m)).asDiagonal();
-    const Matrix S = Eigen::Map<const Matrix>(problem.data_cov.data(), static_cast<long>(m), static_cast<long>(m)) /
-                     problem.observations;
-    const Matrix A = G.transpose() * W * G;
-    const Eigen::FullPivLU<Matrix> lu(A);
-    if (!lu.isInvertible()) {
+    const long rows = static_cast<long>(m), cols = static_cast<long>(n);
+    Eigen::VectorXd root(rows);
+    for (long i = 0; i < rows; ++i) root(i) = std::sqrt(problem.weights[static_cast<size_t>(i)]);
+    const Matrix G = Eigen::Map<const Matrix>(e.jacobian.data(), rows, cols);
+    const Matrix Gw = root.asDiagonal() * G;
+    const Matrix S = Eigen::Map<const Matrix>(problem.data_cov.data(), rows, rows) / problem.observations;
+    const Eigen::ColPivHouseholderQR<Matrix> qr(Gw);
+    if (qr.rank() < cols) {
         e.se_note = "no standard errors: the weighted Jacobian has not full column rank (the targets do not "
                     "identify every key)";
         return e;
     }
-    const Matrix Ainv = lu.inverse();
-    const Matrix B = Ainv * (G.transpose() * W * S * W * G) * Ainv;
+    const Matrix P = qr.solve(Matrix::Identity(rows, rows));
+    const Matrix B = P * (root.asDiagonal() * S * root.asDiagonal()) * P.transpose();
     // Symmetric as it is in exact arithmetic.
     const Matrix V = (B + B.transpose()) / 2;
     for (size_t a = 0; a < n; ++a) {

@@ -189,7 +189,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         return EstimationOutcome::Done;
     case SolveOutcome::Solved: break;
     }
-    e.route = "plain, " + std::to_string(solution->info.iterations) + " iterations";
+    e.route = "plain: " + std::to_string(solution->info.iterations) + " iterations";
     if (!solution->info.converged) {
         e.failure = "not converged after " + std::to_string(solution->info.iterations) + " iterations";
         return EstimationOutcome::Done;
