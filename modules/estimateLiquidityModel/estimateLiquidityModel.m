@@ -4,8 +4,8 @@
 %   BOUNDS (numel(KEYS) x 2: lower and upper bound per key) whose exact
 %   moments (liquidityMoments of a solve of P with those values) come
 %   closest to TARGETS, a structure of moment names (fields of
-%   liquidityMoments) to data values. EST = ESTIMATELIQUIDITYMODEL(..., OPTS)
-%   takes options.
+%   liquidityMoments) to data values.
+%   EST = ESTIMATELIQUIDITYMODEL(P, KEYS, BOUNDS, TARGETS, OPTS) takes options.
 %
 %   The objective is J = sum_i w_i (m_i - t_i)^2 over the targets, with
 %   w_i = 1 / t_i^2 (each squared deviation relative to its target) unless
@@ -52,14 +52,15 @@
 %                     the keys and the targeted moments, in the order of the
 %                     columns and rows below
 %     jacobian        d moment / d key at the estimate, targets x keys, by
-%                     central differences of the exact moments with steps
-%                     jacobian_step = 0.001 x each bound interval (one-sided
+%                     central differences of the exact moments (one-sided
 %                     near a bound)
+%     jacobian_step   their steps, 0.001 x each bound interval
 %     elasticities    d log(moment) / d log(key), targets x keys
 %     se, covariance  key -> standard error and the keys' covariance, from
 %                     the sandwich of minimum distance with the weights W,
 %                     (G'WG)^-1 G'W (Omega/N) W G (G'WG)^-1, G the Jacobian;
-%                     [] without DataCov and Observations (se_note says why)
+%                     [] without DataCov and Observations
+%     se_note         why there are no standard errors, if there are none
 %     trail           every evaluation as columns: purpose ('search',
 %                     'jacobian', 'profile'), start, each key, each moment,
 %                     objective, converged, seconds, route (how it was solved),
@@ -76,13 +77,33 @@
 %   trail (OPTS.Folder, or a new folder of tempdir that the message names),
 %   and OPTS.Folder set to that folder resumes.
 %
-%   Errors (identifier estimateLiquidityModel:...): nrhs, nlhs,
-%   InputNotStruc, InputNotCell, UnknownOption, BadOption, NoKeys,
-%   UnknownKey, NotEstimable, DuplicateKey, BadBounds, BadStart (outside the
-%   bounds), NoTargets, UnknownMoment, DuplicateMoment, BadTarget (NaN,
-%   infinite or not a scalar), TooFewTargets, UnknownWeight, BadWeight,
-%   ZeroTarget (a zero target without a weight), BadDataCov,
-%   BadObservations, ReadParms, Trail, TrailMismatch, Interrupted.
+%   Errors:
+%     estimateLiquidityModel:nrhs
+%     estimateLiquidityModel:nlhs
+%     estimateLiquidityModel:InputNotStruc
+%     estimateLiquidityModel:InputNotCell
+%     estimateLiquidityModel:UnknownOption
+%     estimateLiquidityModel:BadOption
+%     estimateLiquidityModel:NoKeys
+%     estimateLiquidityModel:UnknownKey  (with the nearest key)
+%     estimateLiquidityModel:NotEstimable  (a key that is no real scalar)
+%     estimateLiquidityModel:DuplicateKey
+%     estimateLiquidityModel:BadBounds
+%     estimateLiquidityModel:BadStart  (a start outside the bounds)
+%     estimateLiquidityModel:NoTargets
+%     estimateLiquidityModel:UnknownMoment  (no field of liquidityMoments)
+%     estimateLiquidityModel:DuplicateMoment
+%     estimateLiquidityModel:BadTarget  (NaN, infinite or not a scalar)
+%     estimateLiquidityModel:TooFewTargets
+%     estimateLiquidityModel:UnknownWeight
+%     estimateLiquidityModel:BadWeight
+%     estimateLiquidityModel:ZeroTarget  (a zero target without a weight)
+%     estimateLiquidityModel:BadDataCov
+%     estimateLiquidityModel:BadObservations
+%     estimateLiquidityModel:ReadParms
+%     estimateLiquidityModel:Trail
+%     estimateLiquidityModel:TrailMismatch  (a folder of another estimation)
+%     estimateLiquidityModel:Interrupted
 %
 %   Example:
 %     p = baseline_parameters();
