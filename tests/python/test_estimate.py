@@ -177,3 +177,54 @@ def test_refusals_have_the_modules_identifiers(tmp_path):
         with pytest.raises(lv.LiquidityVfiError) as raised:
             call(p, t)
         assert raised.value.identifier == identifier, case
+
+
+OCTAVE_CTRL_C = """
+more off; page_output_immediately(true);
+{setup}
+t = struct({targets});
+opts = struct('Display', 1, 'Folder', '{folder}');
+b = [0.035 0.045; 0.001 0.004];
+try
+  estimateLiquidityModel(p, {{'reenterprob', 'holding_cost'}}, b, t, opts);
+catch err
+  printf('CAUGHT %s\\nMESSAGE %s\\n', err.identifier, strtrim(err.message));
+end
+opts.Display = 0;
+est = estimateLiquidityModel(p, {{'reenterprob', 'holding_cost'}}, b, t, opts);
+printf('RESUMED %.17g\\n', est.objective);
+"""
+
+
+def test_ctrl_c_in_octave_keeps_the_trail_and_the_folder_resumes(serial, tmp_path):
+    import shutil
+    import signal
+    import time
+
+    from conftest import BUILD, ROOT
+
+    t, est = serial
+    targets = ", ".join(f"'{k}', {float(v)!r}" for k, v in t.items())
+    script = OCTAVE_CTRL_C.format(setup=octave_small(), targets=targets, folder=tmp_path)
+    octave = subprocess.Popen(
+        [shutil.which("octave-cli"), "--no-gui", "--norc", "--quiet", "--no-window-system", "--eval",
+         f"addpath('{BUILD / 'cpu'}', '{ROOT / 'toolbox'}'); {script}"],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = []
+    try:
+        deadline = time.monotonic() + 120
+        for line in octave.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("search 1, evaluation 3:"):
+                octave.send_signal(signal.SIGINT)  # Octave's own handler turns it into the pending request
+                break
+            assert time.monotonic() < deadline, "\n".join(lines)
+        lines += octave.communicate(timeout=120)[0].splitlines()
+    finally:
+        octave.kill()
+    assert "CAUGHT estimateLiquidityModel:Interrupted" in lines, "\n".join(lines)
+    message = next(line for line in lines if line.startswith("MESSAGE"))
+    assert str(tmp_path) in message and "evaluations done are kept" in message
+    # Resumed from the trail, the estimate is the uninterrupted one.
+    resumed = [line for line in lines if line.startswith("RESUMED ")]
+    assert resumed and float(resumed[0].split()[1]) == est.objective, "\n".join(lines)
