@@ -58,6 +58,8 @@ struct EstimationRequest {
     bool has_data_cov = false, has_observations = false;
     double max_evaluations = 200;
     std::string optimizer = "bobyqa";
+    // How each evaluation solves: "plain" (one solve from zero).
+    std::string strategy = "plain";
     double device = 0;
     // Searches from the start and from starts - 1 points of a design drawn
     // from `seed`; the best wins.
@@ -101,7 +103,7 @@ struct EstimationRefusal {
 // DuplicateMoment, BadTarget (NaN or infinite), TooFewTargets (fewer
 // targets than keys), UnknownWeight, BadWeight, ZeroTarget (a default weight
 // of a zero target), BadDataCov, BadObservations, BadOption (evaluations,
-// optimiser, device, starts, seed, profile), ReadParms (the reader has
+// optimiser, strategy, device, starts, seed, profile), ReadParms (the reader has
 // printed why).
 int PrepareEstimation(const EstimationRequest& request, const ParmView& base, EstimationProblem& problem,
                       EstimationRefusal& why);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <cmath>
 #include <limits>
@@ -331,14 +330,24 @@ EstimationOutcome RunEstimation(const EstimationProblem& problem, const ParmView
 
 std::string KeepTrail(const EstimationProblem& problem, const std::vector<Evaluation>& evaluations)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    const fs::path temp = fs::temp_directory_path(error);
     if (error) return "";
-    std::string pattern = (temp / "liquidity_estimation_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return "";
-    TrailFile file;
-    EstimationRefusal why;
-    if (file.open(pattern, "interrupted", problem, why)) return "";
-    for (const Evaluation& e : evaluations) file.append(e);
-    return pattern;
+    // A new folder: the clock names it, a counter steps past one that exists.
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const fs::path folder =
+            temp / ("liquidity_estimation_" + std::to_string(stamp) + "_" + std::to_string(attempt));
+        if (!fs::create_directory(folder, error)) {
+            if (error) return "";
+            continue;
+        }
+        TrailFile file;
+        EstimationRefusal why;
+        if (file.open(folder.string(), "interrupted", problem, why)) return "";
+        for (const Evaluation& e : evaluations) file.append(e);
+        return folder.string();
+    }
+    return "";
 }

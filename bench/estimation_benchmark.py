@@ -9,7 +9,8 @@ Every run starts from the baseline's values with ``--starts`` searches (the
 start and a seeded Latin hypercube). The evaluations do not depend on the
 machine; the seconds do (the machine may be shared: compare within a run).
 
-    build/venv/bin/python bench/estimation_benchmark.py [--grid 21 3 100] [--starts 4]
+    build/venv/bin/python bench/estimation_benchmark.py [--grid 21 3 100] [--starts 4] [--keys 2 3]
+        [--optimizers bobyqa sbplx ...]
 """
 
 import argparse
@@ -45,7 +46,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--grid", type=int, nargs=3, default=[21, 3, 100], metavar=("NY", "NMPR", "NB"))
     parser.add_argument("--starts", type=int, default=4, help="searches of each estimation (default 4)")
-    parser.add_argument("--optimizers", nargs="*", default=["bobyqa", "sbplx", "neldermead", "cobyla"])
+    parser.add_argument("--keys", type=int, nargs="*", default=[2, 3], help="the cases: 2 and/or 3 keys")
+    parser.add_argument("--optimizers", nargs="*", default=["bobyqa", "sbplx", "neldermead", "cobyla"],
+                        help="NLopt's methods whose evaluations are counted (none: skip)")
     args = parser.parse_args()
     cores = available_cores()
     base = lv.baseline_parameters()
@@ -54,7 +57,7 @@ def main():
     local = dict(threads_per_worker=1, processes=True, dashboard_address=None, silence_logs=logging.CRITICAL,
                  scheduler_kwargs={"dashboard_address": ":0"})
     with LocalCluster(n_workers=cores, **local) as cluster, Client(cluster) as client:
-        for bounds, truth, names in CASES:
+        for bounds, truth, names in [c for c in CASES if len(c[0]) in args.keys]:
             p = {**base, **truth}
             m = quiet(lv.moments, p, quiet(lv.solve, p))
             targets = {name: getattr(m, name) for name in names}

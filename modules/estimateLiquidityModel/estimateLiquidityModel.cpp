@@ -26,7 +26,7 @@ const char* const kUsage = "Correct format: est = estimateLiquidityModel(p, keys
 
 const std::vector<const char*> kOptions = {"Weights", "DataCov",  "Observations", "Start",         "Display",
                                            "MaxEvaluations", "Folder", "Profile", "ProfilePoints", "Starts",
-                                           "Seed",    "Optimizer", "Device"};
+                                           "Seed",    "Optimizer", "Strategy", "Device"};
 
 std::string lower(std::string s)
 {
@@ -139,6 +139,9 @@ int read_options(const mxArray* opts, EstimationRequest& r, EvaluationSettings& 
         } else if (name == "Optimizer") {
             if (!is_text(v)) return bad("the name of an optimizer");
             r.optimizer = lower(text_of(v));
+        } else if (name == "Strategy") {
+            if (!is_text(v)) return bad("the name of a solve strategy");
+            r.strategy = lower(text_of(v));
         } else if (name == "Device") {
             if (scalar(r.device)) return 1;
         }

@@ -38,6 +38,8 @@
 %                     lowest objective wins
 %     Seed            seed of that design (default 0)
 %     Optimizer       'bobyqa' (default), 'sbplx', 'neldermead' or 'cobyla'
+%     Strategy        how each evaluation solves: 'plain' (default), one
+%                     solve from zero
 %     Device          device of every solve (default 0)
 %
 %   Output EST, a structure:

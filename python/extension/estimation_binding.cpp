@@ -52,6 +52,7 @@ EstimationRequest request_of(const nb::dict& d)
     if (r.has_observations) r.observations = get<double>(d, "n_obs");
     r.max_evaluations = get<double>(d, "max_evaluations");
     r.optimizer = get<std::string>(d, "optimizer");
+    r.strategy = get<std::string>(d, "strategy");
     r.device = get<double>(d, "device");
     r.starts = get<double>(d, "starts");
     r.seed = get<double>(d, "seed");

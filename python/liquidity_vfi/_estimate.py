@@ -154,8 +154,8 @@ def _number(value, what, mnemonic):
     return float(value)
 
 
-def _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evaluations, optimizer, device, starts,
-             seed, profile, profile_points):
+def _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evaluations, optimizer, strategy, device,
+             starts, seed, profile, profile_points):
     """The call as the core's request: plain values, which Dask can send to its workers."""
     if not isinstance(bounds, Mapping):
         raise LiquidityVfiError(f"{MODULE}:InputNotStruc", "bounds must map each parameter key to (lower, upper).")
@@ -200,6 +200,7 @@ def _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evalu
         "n_obs": None if n_obs is None else _number(n_obs, "n_obs", "BadObservations"),
         "max_evaluations": _number(max_evaluations, "max_evaluations", "BadOption"),
         "optimizer": str(optimizer).lower(),
+        "strategy": str(strategy).lower(),
         "device": _number(device, "device", "BadOption"),
         "starts": _number(starts, "starts", "BadOption"),
         "seed": _number(seed, "seed", "BadOption"),
@@ -259,7 +260,7 @@ def _on_dask(client, fields, request, folder, threads):
 
 def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, client=None, starts=1, *, seed=0,
              start=None, max_evaluations=200, folder=None, profile=None, profile_points=11, optimizer="bobyqa",
-             display=False, device=0, threads=None):
+             strategy="plain", display=False, device=0, threads=None):
     """Estimate parameters by matching the exact moments to data targets.
 
     The rules are those of ``estimateLiquidityModel`` (see its help): the
@@ -307,6 +308,8 @@ def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, c
         other keys at the estimate), on ``profile_points`` points.
     profile_points : int
     optimizer : {"bobyqa", "sbplx", "neldermead", "cobyla"}
+    strategy : {"plain"}
+        How each evaluation solves: one solve from zero.
     display : bool
         A line per evaluation and the tables at the end (serial runs; a
         cluster's tasks keep their lines).
@@ -337,8 +340,8 @@ def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, c
     """
     fields = parameter_fields(params, MODULE)
     warn_unknown_parameters([name for name, _ in fields], MODULE)
-    request = _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evaluations, optimizer, device,
-                       starts, seed, profile, profile_points)
+    request = _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evaluations, optimizer, strategy,
+                       device, starts, seed, profile, profile_points)
     folder = "" if folder is None else os.path.abspath(os.fspath(folder))
     if client is not None:
         result = _on_dask(client, fields, request, folder, thread_count(threads) or 1)
