@@ -19,7 +19,7 @@ const std::vector<std::pair<Optimizer, const char*>> kOptimizers = {
     {Optimizer::Bobyqa, "bobyqa"}, {Optimizer::Sbplx, "sbplx"}, {Optimizer::NelderMead, "neldermead"},
     {Optimizer::Cobyla, "cobyla"}};
 
-int refuse(EstimationRefusal& why, const char* mnemonic, const std::string& message)
+int refuse(Refusal& why, const char* mnemonic, const std::string& message)
 {
     why.mnemonic = mnemonic;
     why.message = message;
@@ -49,7 +49,7 @@ int index_of(const std::string& name, const std::vector<std::string>& names)
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
-int check_keys(const EstimationRequest& r, EstimationProblem& p, EstimationRefusal& why)
+int check_keys(const EstimationRequest& r, EstimationProblem& p, Refusal& why)
 {
     if (r.keys.empty()) return refuse(why, "NoKeys", "At least one parameter key must be estimated.");
     const auto& table = ParameterTable<Parms>();
@@ -82,7 +82,7 @@ int check_keys(const EstimationRequest& r, EstimationProblem& p, EstimationRefus
     return 0;
 }
 
-int check_start(const EstimationRequest& r, const ParmView& base, EstimationProblem& p, EstimationRefusal& why)
+int check_start(const EstimationRequest& r, const ParmView& base, EstimationProblem& p, Refusal& why)
 {
     const size_t n = p.keys.size();
     p.start.assign(n, kNaN);
@@ -106,7 +106,7 @@ int check_start(const EstimationRequest& r, const ParmView& base, EstimationProb
     return 0;
 }
 
-int check_targets(const EstimationRequest& r, EstimationProblem& p, EstimationRefusal& why)
+int check_targets(const EstimationRequest& r, EstimationProblem& p, Refusal& why)
 {
     if (r.target_names.empty()) return refuse(why, "NoTargets", "At least one moment must be targeted.");
     const std::vector<std::string> moments(kMomentNames.begin(), kMomentNames.end());
@@ -133,7 +133,7 @@ int check_targets(const EstimationRequest& r, EstimationProblem& p, EstimationRe
     return 0;
 }
 
-int check_weights(const EstimationRequest& r, EstimationProblem& p, EstimationRefusal& why)
+int check_weights(const EstimationRequest& r, EstimationProblem& p, Refusal& why)
 {
     const size_t m = p.moments.size();
     p.weights.assign(m, kNaN);
@@ -160,7 +160,7 @@ int check_weights(const EstimationRequest& r, EstimationProblem& p, EstimationRe
     return 0;
 }
 
-int check_data(const EstimationRequest& r, EstimationProblem& p, EstimationRefusal& why)
+int check_data(const EstimationRequest& r, EstimationProblem& p, Refusal& why)
 {
     if (r.has_data_cov != r.has_observations)
         return refuse(why, r.has_data_cov ? "BadObservations" : "BadDataCov",
@@ -187,7 +187,7 @@ int check_data(const EstimationRequest& r, EstimationProblem& p, EstimationRefus
     return 0;
 }
 
-int check_options(const EstimationRequest& r, EstimationProblem& p, EstimationRefusal& why)
+int check_options(const EstimationRequest& r, EstimationProblem& p, Refusal& why)
 {
     int32_t evaluations = 0;
     if (!TruncateToInt32(r.max_evaluations, evaluations) || evaluations < 1)
@@ -235,7 +235,7 @@ const char* OptimizerName(Optimizer o)
     return "";
 }
 
-int PrepareEstimation(const EstimationRequest& r, const ParmView& base, EstimationProblem& p, EstimationRefusal& why)
+int PrepareEstimation(const EstimationRequest& r, const ParmView& base, EstimationProblem& p, Refusal& why)
 {
     p = EstimationProblem();
     if (check_keys(r, p, why) || check_start(r, base, p, why) || check_targets(r, p, why) ||

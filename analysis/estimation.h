@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/moments.h"
+#include "model/refusal.h"
 #include "model/parameter_view.h"
 
 constexpr double kFailedObjectiveFloor = 1.0;
@@ -89,12 +90,6 @@ struct EstimationProblem {
     int profile_points = 11;
 };
 
-// Why a request is refused: the mnemonic of "<module>:<mnemonic>" and a
-// one-line message.
-struct EstimationRefusal {
-    std::string mnemonic, message;
-};
-
 // Checks `request` against the base parameters `base` (which must read as
 // a calibration, with the start put in) and fills `problem`. Returns 0, or 1
 // with `why` set. Refusals, in the order checked: NoKeys, UnknownKey,
@@ -106,7 +101,7 @@ struct EstimationRefusal {
 // optimiser, strategy, device, starts, seed, profile), ReadParms (the reader has
 // printed why).
 int PrepareEstimation(const EstimationRequest& request, const ParmView& base, EstimationProblem& problem,
-                      EstimationRefusal& why);
+                      Refusal& why);
 
 // The base parameters with the estimated keys set to `values`: a view that
 // points into `base` and into `values`, which must outlive it.

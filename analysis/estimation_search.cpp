@@ -10,7 +10,7 @@
 #include <memory>
 #include <new>
 
-#include "analysis/stationary_distribution.h"
+#include "analysis/analysis_output.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "solver/simulate.h"
@@ -194,17 +194,13 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         return EstimationOutcome::Done;
     }
     const ViewedSolution viewed(*solution);
-    Partition part;
-    StationaryDistribution dist;
-    ChainRefusal why;
-    if (ComputeChain(solution->parms, viewed.view, part, dist, why)) {
+    Moments mom;
+    const Refusal why = ComputeMoments(solution->parms, viewed.view, mom);
+    e.seconds = elapsed();
+    if (why) {
         e.failure = why.message;
-        e.seconds = elapsed();
         return EstimationOutcome::Done;
     }
-    Moments mom;
-    ExactMoments(solution->parms, viewed.view, part, dist, mom);
-    e.seconds = elapsed();
     e.moments = mom.value;
     e.objective = Objective(problem, e.moments);
     if (std::isnan(e.objective)) {
@@ -218,7 +214,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
 EstimationOutcome EvaluatePoints(const EstimationProblem& problem, const ParmView& base,
                                  const std::vector<std::vector<double>>& points, const std::string& purpose,
                                  const std::string& tag, const EvaluationSettings& settings,
-                                 std::vector<Evaluation>& out, EstimationRefusal& why)
+                                 std::vector<Evaluation>& out, Refusal& why)
 {
     out.clear();
     TrailCache cache;
@@ -241,7 +237,7 @@ EstimationOutcome EvaluatePoints(const EstimationProblem& problem, const ParmVie
 
 EstimationOutcome Search(const EstimationProblem& problem, const ParmView& base, const std::vector<double>& start,
                          int start_index, const EvaluationSettings& settings, SearchResult& result,
-                         EstimationRefusal& why)
+                         Refusal& why)
 {
     result = SearchResult();
     result.start = start_index;
@@ -303,7 +299,7 @@ std::vector<Evaluation> AllEvaluations(const EstimationResult& result)
 }
 
 EstimationOutcome RunEstimation(const EstimationProblem& problem, const ParmView& base,
-                                const EvaluationSettings& settings, EstimationResult& result, EstimationRefusal& why)
+                                const EvaluationSettings& settings, EstimationResult& result, Refusal& why)
 {
     result = EstimationResult();
     const std::vector<std::vector<double>> starts = StartDesign(problem, problem.starts, problem.seed);
@@ -344,10 +340,20 @@ std::string KeepTrail(const EstimationProblem& problem, const std::vector<Evalua
             continue;
         }
         TrailFile file;
-        EstimationRefusal why;
+        Refusal why;
         if (file.open(folder.string(), "interrupted", problem, why)) return "";
         for (const Evaluation& e : evaluations) file.append(e);
         return folder.string();
     }
     return "";
+}
+
+Refusal InterruptedEstimation(const EstimationProblem& problem, const std::vector<Evaluation>& done,
+                              const std::string& folder, const char* resume)
+{
+    const std::string kept = folder.empty() ? KeepTrail(problem, done) : folder;
+    return {"Interrupted", "Interrupted by the user at evaluation " + std::to_string(done.size() + 1) + "; the " +
+                               std::to_string(done.size()) + " evaluations done are kept in the trail " +
+                               (kept.empty() ? "(which could not be written)" : "folder " + kept) + ", which " +
+                               resume + " resumes."};
 }

@@ -35,14 +35,14 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
 EstimationOutcome EvaluatePoints(const EstimationProblem& problem, const ParmView& base,
                                  const std::vector<std::vector<double>>& points, const std::string& purpose,
                                  const std::string& tag, const EvaluationSettings& settings,
-                                 std::vector<Evaluation>& out, EstimationRefusal& why);
+                                 std::vector<Evaluation>& out, Refusal& why);
 
 // One search from `start` (search number `start_index`, 1-based), recorded
 // in trail_search_<start_index>.csv. Outcomes as for EvaluatePoints; the
 // evaluations done are in `result.trail` either way.
 EstimationOutcome Search(const EstimationProblem& problem, const ParmView& base, const std::vector<double>& start,
                          int start_index, const EvaluationSettings& settings, SearchResult& result,
-                         EstimationRefusal& why);
+                         Refusal& why);
 
 // Everything an estimation computed: its searches, the points of the
 // Jacobian around the best, the profiles, and the estimate.
@@ -62,9 +62,16 @@ std::vector<Evaluation> AllEvaluations(const EstimationResult& result);
 // (trail_profile_<key>.csv), and FinishEstimate. Outcomes as for Search;
 // what was done is in `result` either way.
 EstimationOutcome RunEstimation(const EstimationProblem& problem, const ParmView& base,
-                                const EvaluationSettings& settings, EstimationResult& result, EstimationRefusal& why);
+                                const EvaluationSettings& settings, EstimationResult& result, Refusal& why);
 
 // Writes `evaluations` to a new trail folder of the system's temporary
 // folder (an interrupted estimation without a folder of its own keeps its
 // trail there); returns the folder, or "" when it cannot be written.
 std::string KeepTrail(const EstimationProblem& problem, const std::vector<Evaluation>& evaluations);
+
+// Interrupted: the refusal of an estimation the user stopped after the
+// evaluations `done`, which are in `folder`'s trail, or, without one, in
+// the folder KeepTrail makes; `resume` names the option that resumes it
+// ("opts.Folder", "folder=").
+Refusal InterruptedEstimation(const EstimationProblem& problem, const std::vector<Evaluation>& done,
+                              const std::string& folder, const char* resume);

@@ -46,7 +46,7 @@ bool parse(const std::string& text, double& x)
     return !text.empty() && *end == 0;
 }
 
-int read_file(const fs::path& path, const EstimationProblem& problem, TrailCache& cache, EstimationRefusal& why)
+int read_file(const fs::path& path, const EstimationProblem& problem, TrailCache& cache, Refusal& why)
 {
     std::ifstream in(path);
     std::string line;
@@ -102,7 +102,7 @@ const Evaluation* TrailCache::find(const std::vector<double>& values) const
     return nullptr;
 }
 
-int ReadTrails(const std::string& folder, const EstimationProblem& problem, TrailCache& cache, EstimationRefusal& why)
+int ReadTrails(const std::string& folder, const EstimationProblem& problem, TrailCache& cache, Refusal& why)
 {
     cache.evaluations.clear();
     std::error_code error;
@@ -124,7 +124,7 @@ TrailFile::~TrailFile()
 }
 
 int TrailFile::open(const std::string& folder, const std::string& tag, const EstimationProblem& problem,
-                    EstimationRefusal& why)
+                    Refusal& why)
 {
     std::error_code error;
     fs::create_directories(folder, error);

@@ -23,7 +23,7 @@ struct TrailCache {
 // Returns 0, or 1 with `why` set: "TrailMismatch" when a file holds other
 // keys than `problem`, "Trail" when one cannot be read.
 int ReadTrails(const std::string& folder, const EstimationProblem& problem, TrailCache& cache,
-               EstimationRefusal& why);
+               Refusal& why);
 
 // One trail file, created with its header when it does not exist and
 // appended to otherwise; the folder is created as needed.
@@ -35,7 +35,7 @@ public:
     TrailFile& operator=(const TrailFile&) = delete;
     // Returns 0, or 1 with `why` set ("Trail").
     int open(const std::string& folder, const std::string& tag, const EstimationProblem& problem,
-             EstimationRefusal& why);
+             Refusal& why);
     // Writes and flushes one line; nothing when no file is open.
     void append(const Evaluation& e);
 

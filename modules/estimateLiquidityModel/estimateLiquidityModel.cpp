@@ -288,7 +288,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (nlhs > 1) return failure.set(kModule, "nlhs", kUsage);
     const mxArray *p = prhs[0], *keys = prhs[1], *bounds = prhs[2], *targets = prhs[3];
     const mxArray* opts = nrhs == 5 ? prhs[4] : nullptr;
-    if (!mxIsStruct(p)) return failure.set(kModule, "InputNotStruc", "Input[0] must be a structure.\n");
+    if (!mxIsStruct(p)) return failure.set(kModule, InputNotStructure(0));
     EstimationRequest request;
     if (read_names(keys, request.keys))
         return failure.set(kModule, "InputNotCell", "Input[1] must be a cell array of parameter keys.\n");
@@ -304,7 +304,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
                            "Input[3] must be a structure of moment names (fields of liquidityMoments) to targets.\n");
     if (read_named_scalars(targets, "target", request.target_names, request.targets, "BadTarget", failure)) return 1;
     if (opts && !(mxIsStruct(opts) && mxGetNumberOfElements(opts) == 1))
-        return failure.set(kModule, "InputNotStruc", "Input[4] must be a structure with one element.\n");
+        return failure.set(kModule, InputNotSingleStructure(4));
     EvaluationSettings settings;
     double display = 1;
     if (opts && read_options(opts, request, settings, display, failure)) return 1;
@@ -313,23 +313,16 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     const ParmView base = ViewOfStruct(p);
     WarnUnknownFields(kModule, base, KeyNames(ParameterTable<Parms>()));
     EstimationProblem problem;
-    EstimationRefusal why;
-    if (PrepareEstimation(request, base, problem, why))
-        return failure.set(kModule, why.mnemonic.c_str(), why.message + "\n");
+    Refusal why;
+    if (PrepareEstimation(request, base, problem, why)) return failure.set(kModule, why);
 
     EstimationResult result;
     switch (RunEstimation(problem, base, settings, result, why)) {
-    case EstimationOutcome::Refused: return failure.set(kModule, why.mnemonic.c_str(), why.message + "\n");
-    case EstimationOutcome::Interrupted: {
+    case EstimationOutcome::Refused: return failure.set(kModule, why);
+    case EstimationOutcome::Interrupted:
         interrupt::clear();
-        const std::vector<Evaluation> done = AllEvaluations(result);
-        const std::string folder = settings.folder.empty() ? KeepTrail(problem, done) : settings.folder;
-        return failure.set(kModule, "Interrupted",
-                           "Interrupted by the user at evaluation " + std::to_string(done.size() + 1) + "; the " +
-                               std::to_string(done.size()) + " evaluations done are kept in the trail " +
-                               (folder.empty() ? "(which could not be written)" : "folder " + folder) +
-                               ", which opts.Folder resumes.\n");
-    }
+        return failure.set(kModule, InterruptedEstimation(problem, AllEvaluations(result), settings.folder,
+                                                          "opts.Folder"));
     case EstimationOutcome::Done: break;
     }
     const std::string table = EstimateTable(problem, result.estimate) + "\n" + JacobianTable(problem, result.estimate);

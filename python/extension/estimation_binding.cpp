@@ -29,6 +29,8 @@ using Points = std::vector<std::vector<double>>;
 // (identifier, message): empty when the call went through.
 using Status = std::pair<std::string, std::string>;
 
+Status status(const Refusal& r) { return {kModule + ":" + r.mnemonic, r.message}; }
+
 template <class T>
 T get(const nb::dict& d, const char* key)
 {
@@ -64,9 +66,9 @@ EstimationRequest request_of(const nb::dict& d)
 // The checked problem of a call, or the refusal.
 Status prepare(const Fields& fields, const nb::dict& request, EstimationProblem& problem)
 {
-    EstimationRefusal why;
+    Refusal why;
     if (PrepareEstimation(request_of(request), view_of(fields), problem, why))
-        return {kModule + ":" + why.mnemonic, why.message};
+        return status(why);
     return {};
 }
 
@@ -188,11 +190,7 @@ nb::dict result_dict(const EstimationProblem& problem, const EstimationResult& r
 Status interrupted(const EstimationProblem& problem, const std::vector<Evaluation>& done, const std::string& folder)
 {
     interrupt::clear();
-    const std::string kept = folder.empty() ? KeepTrail(problem, done) : folder;
-    return {kModule + ":Interrupted",
-            "Interrupted by the user at evaluation " + std::to_string(done.size() + 1) + "; the " +
-                std::to_string(done.size()) + " evaluations done are kept in the trail " +
-                (kept.empty() ? "(which could not be written)" : "folder " + kept) + ", which folder= resumes."};
+    return status(InterruptedEstimation(problem, done, folder, "folder="));
 }
 
 // (identifier, message, result): the whole estimation on this thread. On
@@ -206,7 +204,7 @@ std::tuple<std::string, std::string, nb::dict> run(const Fields& fields, const n
     if (!refused.first.empty()) return {refused.first, refused.second, {}};
     const ParmView base = view_of(fields);
     EstimationResult result;
-    EstimationRefusal why;
+    Refusal why;
     EstimationOutcome outcome;
     {
         const console::PythonStream lines(stream.ptr());
@@ -216,7 +214,7 @@ std::tuple<std::string, std::string, nb::dict> run(const Fields& fields, const n
         outcome = RunEstimation(problem, base, {folder, display}, result, why);
     }
     switch (outcome) {
-    case EstimationOutcome::Refused: return {kModule + ":" + why.mnemonic, why.message, {}};
+    case EstimationOutcome::Refused: return {status(why).first, why.message, {}};
     case EstimationOutcome::Interrupted: {
         const std::vector<Evaluation> done = AllEvaluations(result);
         const Status s = interrupted(problem, done, folder);
@@ -248,7 +246,7 @@ std::tuple<std::string, std::string, nb::dict> search(const Fields& fields, cons
     if (!refused.first.empty()) return {refused.first, refused.second, {}};
     const ParmView base = view_of(fields);
     SearchResult result;
-    EstimationRefusal why;
+    Refusal why;
     EstimationOutcome outcome;
     {
         const console::PythonStream lines(stream.ptr());
@@ -257,7 +255,7 @@ std::tuple<std::string, std::string, nb::dict> search(const Fields& fields, cons
         const ThreadCount count(threads);
         outcome = Search(problem, base, start, index, {folder, false}, result, why);
     }
-    if (outcome == EstimationOutcome::Refused) return {kModule + ":" + why.mnemonic, why.message, {}};
+    if (outcome == EstimationOutcome::Refused) return {status(why).first, why.message, {}};
     if (outcome == EstimationOutcome::Interrupted) {
         const Status s = interrupted(problem, result.trail, folder);
         return {s.first, s.second, {}};
@@ -276,7 +274,7 @@ std::tuple<std::string, std::string, nb::list> points(const Fields& fields, cons
     if (!refused.first.empty()) return {refused.first, refused.second, {}};
     const ParmView base = view_of(fields);
     std::vector<Evaluation> out;
-    EstimationRefusal why;
+    Refusal why;
     EstimationOutcome outcome;
     {
         const console::PythonStream lines(stream.ptr());
@@ -285,7 +283,7 @@ std::tuple<std::string, std::string, nb::list> points(const Fields& fields, cons
         const ThreadCount count(threads);
         outcome = EvaluatePoints(problem, base, at, purpose, tag, {folder, false}, out, why);
     }
-    if (outcome == EstimationOutcome::Refused) return {kModule + ":" + why.mnemonic, why.message, {}};
+    if (outcome == EstimationOutcome::Refused) return {status(why).first, why.message, {}};
     if (outcome == EstimationOutcome::Interrupted) {
         const Status s = interrupted(problem, out, folder);
         return {s.first, s.second, {}};

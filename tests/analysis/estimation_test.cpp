@@ -168,7 +168,7 @@ TEST(EstimationTrail, EvaluationsComeBackToTheBitAndOtherKeysAreRefused)
     b.objective = std::numeric_limits<double>::infinity();
     b.converged = false;
     b.failure = "not converged, after all\nof it";
-    EstimationRefusal why;
+    Refusal why;
     {
         TrailFile file;
         ASSERT_EQ(file.open(folder, "search_2", p, why), 0) << why.message;
