@@ -467,9 +467,9 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
 }
 
 int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why)
+                 ChainRefusal& why, int device)
 {
-    if (ComputePartition(parms, solution, 0, partition)) {
+    if (ComputePartition(parms, solution, device, partition)) {
         why = {"Policy", "Error computing the policy."};
         return 1;
     }

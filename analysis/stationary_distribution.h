@@ -46,8 +46,8 @@ struct ChainRefusal {
     const char* message = "";
 };
 
-// The exact policy's partition (on the CPU) and the stationary distribution
+// The exact policy's partition (on `device`) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
 // them; 0, or 1 with `why` set.
 int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why);
+                 ChainRefusal& why, int device = 0);

@@ -31,7 +31,7 @@ int exact_moments(const Parms& parms, const SolutionView& solution, Moments& mom
 }
 
 // The fields of `sim` the moments read, as the shared reader takes them.
-int path_moments(const mxArray* sim, Moments& mom, Failure& failure)
+int path_moments(const Parms& parms, const mxArray* sim, Moments& mom, Failure& failure)
 {
     std::array<PathsField, kPathsFields> fields;
     for (size_t k = 0; k < fields.size(); ++k) {
@@ -54,8 +54,8 @@ int path_moments(const mxArray* sim, Moments& mom, Failure& failure)
     }
     PathsView view;
     std::string message;
-    if (ReadPaths(fields, view, message)) return failure.set(kModule, "BadPaths", message);
-    if (PathMoments(view, mom)) return failure.set(kModule, "Moments", "Error computing the moments.\n");
+    if (ReadPaths(fields, parms.gridsize_b, view, message)) return failure.set(kModule, "BadPaths", message);
+    if (PathMoments(parms, view, mom)) return failure.set(kModule, "Moments", "Error computing the moments.\n");
     return 0;
 }
 
@@ -98,7 +98,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     SolutionView solution;
     if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
     Moments mom;
-    if (sim ? path_moments(sim, mom, failure) : exact_moments(parms, solution, mom, failure)) return 1;
+    if (sim ? path_moments(parms, sim, mom, failure) : exact_moments(parms, solution, mom, failure)) return 1;
     plhs[0] = pack(mom);
     return 0;
 }

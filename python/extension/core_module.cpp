@@ -394,13 +394,13 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
             }
         PathsView view;
         std::string refusal;
-        if (ReadPaths(fields, view, refusal))
+        if (ReadPaths(fields, a.parms.gridsize_b, view, refusal))
             return {"liquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
                     converged};
         int failed = 0;
         {
             nb::gil_scoped_release released;
-            failed = PathMoments(view, mom);
+            failed = PathMoments(a.parms, view, mom);
         }
         if (failed) return {"liquidityMoments:Moments", "Error computing the moments.", {}, converged};
         return {"", "", moments_dict(mom), converged};
