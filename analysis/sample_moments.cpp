@@ -20,7 +20,7 @@ int ReadSampleOptions(const std::vector<PathOption>& given, SampleOptions& o, st
     double length, lambda, exclude;
     std::string method;
     if (r.integer("sample_length", 1, INT32_MAX, o.sample_length, length) || r.text("detrend", "hp", method) ||
-        r.real("hp_lambda", 0x1p-1022, 1e15, o.hp_lambda, lambda) ||
+        r.positive("hp_lambda", 1e15, o.hp_lambda, lambda) ||
         r.integer("exclude_after_reentry", 0, INT32_MAX, o.exclude_after_reentry, exclude))
         return 1;
     const Detrend methods[] = {Detrend::HodrickPrescott, Detrend::Linear, Detrend::None};

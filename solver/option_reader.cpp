@@ -41,7 +41,7 @@ int OptionReader::integer(const char* name, double lo, double hi, double fallbac
     return 0;
 }
 
-int OptionReader::real(const char* name, double lo, double hi, double fallback, double& value)
+int OptionReader::positive(const char* name, double hi, double fallback, double& value)
 {
     std::vector<double> v;
     if (values(name, v)) return 1;
@@ -50,7 +50,7 @@ int OptionReader::real(const char* name, double lo, double hi, double fallback, 
         return 0;
     }
     if (v.size() != 1) return refuse("Option %s must be a scalar.\n", name);
-    if (!(v[0] >= lo && v[0] <= hi)) return refuse("Option %s must be a number from %.17g to %.17g.\n", name, lo, hi);
+    if (!(v[0] > 0 && v[0] <= hi)) return refuse("Option %s must be a positive number of at most %g.\n", name, hi);
     value = v[0];
     return 0;
 }

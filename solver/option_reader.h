@@ -32,8 +32,8 @@ struct OptionReader {
     // A scalar integer option in [lo, hi], or `fallback` when absent.
     int integer(const char* name, double lo, double hi, double fallback, double& value);
 
-    // A scalar real option in [lo, hi], or `fallback` when absent.
-    int real(const char* name, double lo, double hi, double fallback, double& value);
+    // A scalar real option in (0, hi], or `fallback` when absent.
+    int positive(const char* name, double hi, double fallback, double& value);
 
     // The text of option `name`, or `fallback` when absent.
     int text(const char* name, const char* fallback, std::string& value);
