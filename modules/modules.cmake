@@ -21,7 +21,7 @@ liq_module(inspectLegacyInputs)
 liq_module(liquidityPolicy DEVICE)
 liq_module(liquidityDistribution DEVICE ANALYSIS)
 liq_module(liquidityMoments DEVICE ANALYSIS)
-liq_module(simulateLiquidityModel DEVICE)
+liq_module(simulateLiquidityModel DEVICE ANALYSIS)
 
 # The modules with a device build, and the others.
 set(LIQ_DEVICE_MODULES "")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/path_start.h"
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "modules/mex/mex_failure.h"
@@ -79,6 +80,9 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     PathOptions options;
     int device = 0;
     if (read_options(opts, parms, options, device, failure)) return 1;
+    ChainRefusal why;
+    if (StartPaths(parms, solution, device, options, why))
+        return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
 
     // The record is the output itself: the paths are copied straight into it.
     const size_t T = static_cast<size_t>(options.periods);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/moments.h"
+#include "analysis/path_start.h"
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
@@ -463,10 +464,14 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
                             p.qH.data(),   p.qL.data(),          p.spread_bp.data(), p.in_default.data(),
                             p.default_event.data(), p.reentry_event.data()};
     int failed = 0;
+    ChainRefusal why;
+    int unstarted = 0;
     {
         nb::gil_scoped_release released;
-        failed = SimulatePaths(a.parms, a.solution, o, device, record);
+        unstarted = StartPaths(a.parms, a.solution, device, o, why);
+        if (!unstarted) failed = SimulatePaths(a.parms, a.solution, o, device, record);
     }
+    if (unstarted) return {std::string("simulateLiquidityModel:") + why.mnemonic, why.message, {}, converged};
     if (failed) return {"simulateLiquidityModel:Simulate", "Error simulating the paths.", {}, converged};
 
     const nb::capsule owner(paths.get(), [](void* q) noexcept { delete static_cast<Paths*>(q); });
