@@ -22,6 +22,8 @@ liq_module(liquidityPolicy DEVICE)
 liq_module(liquidityDistribution DEVICE ANALYSIS)
 liq_module(liquidityMoments DEVICE ANALYSIS)
 liq_module(simulateLiquidityModel DEVICE ANALYSIS)
+liq_module(liquidityEventStudy ANALYSIS)
+liq_module(liquiditySpreadDecomposition DEVICE ANALYSIS)
 
 # The modules with a device build, and the others.
 set(LIQ_DEVICE_MODULES "")

@@ -1,7 +1,6 @@
 // MEX entry: sim = simulateLiquidityModel(parm_struc, out, opts), Monte Carlo
 // paths of the solved model, one path per device thread.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "modules/mex/mex_failure.h"
+#include "modules/mex/mex_options.h"
 #include "modules/mex/mex_solution.h"
 #include "solver/path_options.h"
 #include "solver/simulate.h"
@@ -21,48 +21,11 @@ const char* const kUsage = "Correct format: sim = simulateLiquidityModel(parm_st
 const char* kFields[] = {"iy", "impr", "ib", "output", "m", "in_default", "default_event", "reentry_event",
                          "ib_next", "debt", "consumption", "qH", "qL", "spread_bp"};
 
-// An option as the shared reader takes it: numeric or logical, real and
-// full; the values of a class other than double or logical only when there
-// is one (mxGetScalar converts it).
-PathOption option_of(const mxArray* f, const char* name)
-{
-    PathOption o{name};
-    const size_t count = mxGetNumberOfElements(f);
-    char text[256];
-    if (!(mxIsNumeric(f) || mxIsLogical(f)) || mxIsComplex(f) || mxIsSparse(f) || count == 0) {
-        std::snprintf(text, sizeof text, "Option %s must be a real number or vector.\n", name);
-        o.refusal = text;
-    } else if (mxIsDouble(f)) {
-        o.values.assign(mxGetPr(f), mxGetPr(f) + count);
-    } else if (mxIsLogical(f)) {
-        const mxLogical* l = mxGetLogicals(f);
-        for (size_t i = 0; i < count; ++i) o.values.push_back(l[i] ? 1.0 : 0.0);
-    } else if (count == 1) {
-        o.values.assign(1, mxGetScalar(f));
-    } else {
-        std::snprintf(text, sizeof text,
-                      "Option %s must be of class double or logical when it has several elements.\n", name);
-        o.refusal = text;
-    }
-    return o;
-}
-
 int read_options(const mxArray* opts, const Parms& parms, PathOptions& o, int& device, Failure& failure)
 {
-    std::vector<PathOption> given;
-    if (opts) {
-        for (int k = 0; k < mxGetNumberOfFields(opts); ++k) {
-            const char* name = mxGetFieldNameByNumber(opts, k);
-            bool known = false;
-            for (const char* option : kPathOptionNames) known = known || std::string(option) == name;
-            if (!known)
-                mexWarnMsgIdAndTxt("simulateLiquidityModel:UnknownOption", "Unknown option %s is ignored.", name);
-        }
-        for (const char* name : kPathOptionNames)
-            if (const mxArray* f = mxGetField(opts, 0, name)) given.push_back(option_of(f, name));
-    }
     std::string message;
-    if (ReadPathOptions(given, parms, o, device, message)) return failure.set(kModule, "BadOption", message.c_str());
+    if (ReadPathOptions(ReadMexOptions(kModule, opts, kPathOptionNames), parms, o, device, message))
+        return failure.set(kModule, "BadOption", message.c_str());
     return 0;
 }
 
