@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <Random123/philox.h>
@@ -51,7 +52,11 @@ int StartPaths(const Parms& parms, const SolutionView& solution, int device, Pat
     if (!options.stationary_start) return 0;
     Partition partition;
     StationaryDistribution dist;
-    if (ComputeChain(parms, solution, partition, dist, why, device)) return 1;
+    if (ComputeChain(parms, solution, partition, dist, why, device)) {
+        // The device failed (printed): the simulation failed.
+        if (std::string(why.mnemonic) == "Policy") why = {"Simulate", "Error simulating the paths."};
+        return 1;
+    }
     try {
         DrawStationaryStarts(parms, dist, options);
     } catch (const std::bad_alloc&) {

@@ -20,5 +20,6 @@ void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist
 // The start of the paths as `options` asks for it: nothing to do for a given
 // initial state; for options.stationary_start the exact policy and
 // stationary distribution of `solution` (on `device`) and the draws above.
-// Returns 0, or 1 with `why` set after the reason has been printed.
+// Returns 0, or 1 with `why` set after the reason has been printed: the
+// chain's NotUnique or NotFound, or Simulate when the device failed.
 int StartPaths(const Parms& parms, const SolutionView& solution, int device, PathOptions& options, ChainRefusal& why);

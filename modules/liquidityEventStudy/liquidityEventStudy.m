@@ -23,14 +23,15 @@
 %                      of default)
 %     quantile_levels  1 x 5: 0.05 0.25 0.5 0.75 0.95
 %     spread_bp, output, debt_output, consumption, trade_balance
-%                      one structure per series, each with the fields mean
-%                      ((2 WINDOW + 1) x 1), quantiles ((2 WINDOW + 1) x 5,
-%                      a column per level) and count ((2 WINDOW + 1) x 1);
-%                      the series are the annualised spread of the chosen
-%                      issue (bp), output as recorded (net of the default
-%                      cost in default), the debt carried into the period
-%                      over four times the period's output, consumption,
-%                      and the trade balance over output (y - c)/y
+%                      one structure per series: the annualised spread of
+%                      the chosen issue (bp), output as recorded (net of
+%                      the default cost in default), the debt carried into
+%                      the period over four times the period's output,
+%                      consumption, and the trade balance over output
+%                      (y - c)/y; each with the fields
+%         mean         (2 WINDOW + 1) x 1, the mean across the events
+%         quantiles    (2 WINDOW + 1) x 5, a column per level
+%         count        (2 WINDOW + 1) x 1, the events with a value there
 %   A quantile interpolates linearly between the order statistics: with k
 %   sorted values v(1..k), the quantile at level q is the value at position
 %   1 + (k - 1) q.

@@ -54,14 +54,16 @@
 %     periods               number of periods the moments rest on (Inf for
 %                           the exact moments)
 %     samples               from paths only: the business-cycle moments of
-%                           samples, a structure with the options used
-%                           (sample_length, detrend, hp_lambda,
-%                           exclude_after_reentry), the number of samples
-%                           and the structures mean, median, sd and se of
-%                           the moments across the samples (sd divides by
-%                           the samples less one; se = sd / sqrt(samples):
-%                           the standard error of the mean), each with the
-%                           fields
+%                           samples (OPTS below), a structure with
+%         sample_length, detrend, hp_lambda, exclude_after_reentry
+%                           the options they were computed with
+%         samples           the number of samples
+%         mean, median, sd, se
+%                           across the samples: the mean, the median, the
+%                           standard deviation (over the samples less one)
+%                           and the standard error of the mean, sd over the
+%                           root of the number of samples; each a structure
+%                           with the fields
 %         sd_y              std of the cycle of log output
 %         sd_c_over_sd_y    std of the cycle of log consumption over sd_y
 %         sd_tb             std of the cycle of the trade balance over

@@ -27,11 +27,12 @@
 %                 exact spread_mean_bp)
 %     state       a structure with the four parts per state, nb x nmpr x
 %                 ny arrays indexed as qH_ND (debt carried into the next
-%                 period, mpr, TFP): default_bp, risk_premium_bp,
-%                 liquidity_bp, total_bp (infinite parts where a price is
-%                 0, NaN differences of two infinite spreads)
+%                 period, mpr, TFP); infinite where a price is 0, NaN for
+%                 the difference of two infinite spreads:
+%         default_bp, risk_premium_bp, liquidity_bp, total_bp
 %     qH          a structure with the high-valuation prices of the three
-%                 pricings, nb x nmpr x ny: physical, risk_neutral, full
+%                 pricings, nb x nmpr x ny:
+%         physical, risk_neutral, full
 %     iterations  1 x 3: iterations of each pricing's recursion, to a
 %                 largest change of a price of 1e-13
 %

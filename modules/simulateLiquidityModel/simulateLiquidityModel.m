@@ -86,8 +86,7 @@
 %     simulateLiquidityModel:Simulate  "Error simulating the paths.": a
 %         device allocation, copy or launch failed (printed with the
 %         reason; everything is released).
-%     simulateLiquidityModel:Policy, simulateLiquidityModel:NotUnique,
-%     simulateLiquidityModel:NotFound
+%     simulateLiquidityModel:NotUnique, simulateLiquidityModel:NotFound
 %         the stationary start only: as for liquidityDistribution (a chain
 %         without a unique stationary distribution needs a given start).
 %
