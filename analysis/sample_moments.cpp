@@ -100,11 +100,9 @@ std::array<double, kSampleMoments> sample_moments(const Parms& parms, const Path
 }
 
 // The median of v (sorted in place): the middle value, or the mean of the
-// two middle ones; NaN when any value is NaN.
+// two middle ones.
 double median_of(std::vector<double>& v)
 {
-    for (double x : v)
-        if (std::isnan(x)) return NAN;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
@@ -138,19 +136,23 @@ int compute(const Parms& parms, const PathsView& p, const SampleOptions& o, Samp
     std::vector<std::array<double, kSampleMoments>> each(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) each[i] = sample_moments(parms, p, starts[i], detrender, work);
 
-    const double N = static_cast<double>(starts.size());
-    std::vector<double> column(starts.size());
+    // Per moment, over the samples in which it is a finite number.
+    std::vector<double> column;
     for (size_t k = 0; k < kSampleMoments; ++k) {
-        if (starts.empty()) {
+        column.clear();
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (std::isfinite(each[i][k])) column.push_back(each[i][k]);
+        const double N = static_cast<double>(column.size());
+        out.count[k] = N;
+        if (column.empty()) {
             out.mean[k] = out.median[k] = out.sd[k] = out.se[k] = NAN;
             continue;
         }
         double sum = 0.0;
-        for (size_t i = 0; i < starts.size(); ++i) sum += each[i][k];
+        for (double x : column) sum += x;
         const double mean = sum / N;
         double squares = 0.0;
-        for (size_t i = 0; i < starts.size(); ++i) squares += (each[i][k] - mean) * (each[i][k] - mean);
-        for (size_t i = 0; i < starts.size(); ++i) column[i] = each[i][k];
+        for (double x : column) squares += (x - mean) * (x - mean);
         out.mean[k] = mean;
         out.median[k] = median_of(column);
         out.sd[k] = std::sqrt(squares / (N - 1.0));

@@ -50,11 +50,12 @@ extern const std::array<const char*, kSampleMoments> kSampleMomentNames;
 struct SampleMoments {
     SampleOptions options;
     size_t samples = 0;
-    // Across the samples: mean, median, standard deviation (divided by the
-    // number of samples less one) and the standard error of the mean, sd over
-    // the root of the number of samples. A moment that is NaN in any sample
-    // is NaN; with no sample, all are NaN.
-    std::array<double, kSampleMoments> mean{}, median{}, sd{}, se{};
+    // Across the samples in which a moment is a finite number (a series
+    // without variation leaves a correlation undefined): their number, the
+    // mean, median, standard deviation (divided by the number less one) and
+    // the standard error of the mean, sd over the root of the number. With
+    // no such sample all are NaN (the count 0), with one sd and se.
+    std::array<double, kSampleMoments> count{}, mean{}, median{}, sd{}, se{};
 };
 
 // The moments of the samples of `paths`; `parms` gives the debt grid.

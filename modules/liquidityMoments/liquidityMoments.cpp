@@ -55,13 +55,14 @@ mxArray* named(const std::array<const char*, N>& names, const std::array<double,
 mxArray* pack_samples(const SampleMoments& m)
 {
     const char* fields[] = {"sample_length", "detrend", "hp_lambda", "exclude_after_reentry", "samples",
-                            "mean",          "median",  "sd",        "se"};
-    mxArray* s = mxCreateStructMatrix(1, 1, 9, fields);
+                            "count",         "mean",    "median",    "sd",                    "se"};
+    mxArray* s = mxCreateStructMatrix(1, 1, 10, fields);
     mxSetField(s, 0, "sample_length", scalar(m.options.sample_length));
     mxSetField(s, 0, "detrend", mxCreateString(DetrendName(m.options.detrend)));
     mxSetField(s, 0, "hp_lambda", scalar(m.options.hp_lambda));
     mxSetField(s, 0, "exclude_after_reentry", scalar(m.options.exclude_after_reentry));
     mxSetField(s, 0, "samples", scalar(static_cast<double>(m.samples)));
+    mxSetField(s, 0, "count", named(kSampleMomentNames, m.count));
     mxSetField(s, 0, "mean", named(kSampleMomentNames, m.mean));
     mxSetField(s, 0, "median", named(kSampleMomentNames, m.median));
     mxSetField(s, 0, "sd", named(kSampleMomentNames, m.sd));

@@ -58,12 +58,14 @@
 %         sample_length, detrend, hp_lambda, exclude_after_reentry
 %                           the options they were computed with
 %         samples           the number of samples
-%         mean, median, sd, se
-%                           across the samples: the mean, the median, the
-%                           standard deviation (over the samples less one)
-%                           and the standard error of the mean, sd over the
-%                           root of the number of samples; each a structure
-%                           with the fields
+%         count, mean, median, sd, se
+%                           across the samples in which a moment is a finite
+%                           number (a series without variation in a sample
+%                           leaves its correlations undefined there): their
+%                           number, the mean, the median, the standard
+%                           deviation (over that number less one) and the
+%                           standard error of the mean, sd over the root of
+%                           that number; each a structure with the fields
 %         sd_y              std of the cycle of log output
 %         sd_c_over_sd_y    std of the cycle of log consumption over sd_y
 %         sd_tb             std of the cycle of the trade balance over
@@ -90,10 +92,9 @@
 %   A sample is a run of sample_length consecutive periods of one path in
 %   good standing, after the exclusion; each path's runs are cut into
 %   samples from their start, and what is left of a run is not used.
-%   Standard deviations within a sample divide by its length. A moment that
-%   is NaN in a sample (a series without variation) is NaN across the
-%   samples; without any sample all are NaN. Re-entries before the first
-%   recorded period are not seen.
+%   Standard deviations within a sample divide by its length. Without any
+%   sample all statistics are NaN. Re-entries before the first recorded
+%   period are not seen.
 %
 %   Example:
 %       p = baseline_parameters();

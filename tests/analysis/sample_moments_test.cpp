@@ -148,7 +148,32 @@ TEST(SampleMoments, DetrendTheCyclesAndNotTheMeans)
         EXPECT_EQ(a.mean[j], b.mean[j]) << level;
     }
     EXPECT_LT(b.mean[0], a.mean[0]);  // the filter takes the trend out of output
-    for (size_t j = 0; j < kSampleMoments; ++j) EXPECT_TRUE(std::isnan(b.sd[j])) << "one sample has no spread";
+    for (size_t j = 0; j < kSampleMoments; ++j) {
+        EXPECT_EQ(b.count[j], 1.0);
+        EXPECT_TRUE(std::isnan(b.sd[j])) << "one sample has no spread";
+    }
+}
+
+TEST(SampleMoments, LeaveASampleOutOfTheMomentsItLeavesUndefined)
+{
+    Samples f;
+    for (size_t at = 12; at < 16; ++at) f.output[at] = 1.0;  // the first sample of path 2: no variation of y
+    SampleOptions o;
+    o.sample_length = 4;
+    o.detrend = Detrend::None;
+    SampleMoments m;
+    ASSERT_EQ(ComputeSampleMoments(f.parms, f.view(), o, m), 0);
+    ASSERT_EQ(m.samples, 5u);
+    for (size_t j = 0; j < kSampleMoments; ++j) {
+        const std::string name = kSampleMomentNames[j];
+        const bool over_y = name == "sd_c_over_sd_y" || name.find("_y") == name.size() - 2;
+        EXPECT_EQ(m.count[j], over_y && name != "sd_y" ? 4.0 : 5.0) << name;
+        EXPECT_TRUE(std::isfinite(m.mean[j])) << name;
+    }
+    // The four other samples alone.
+    std::vector<double> v;
+    for (size_t start : {0, 8, 16, 20}) v.push_back(by_definition(f, start, 4)[3]);
+    EXPECT_NEAR(m.mean[3], (v[0] + v[1] + v[2] + v[3]) / 4, 1e-12);
 }
 
 TEST(SampleMoments, WithoutASampleAreNaN)
@@ -159,7 +184,8 @@ TEST(SampleMoments, WithoutASampleAreNaN)
     SampleMoments m;
     ASSERT_EQ(ComputeSampleMoments(f.parms, f.view(), o, m), 0);
     EXPECT_EQ(m.samples, 0u);
-    for (size_t j = 0; j < kSampleMoments; ++j) EXPECT_TRUE(std::isnan(m.mean[j]) && std::isnan(m.median[j]));
+    for (size_t j = 0; j < kSampleMoments; ++j)
+        EXPECT_TRUE(m.count[j] == 0 && std::isnan(m.mean[j]) && std::isnan(m.median[j]));
 }
 
 TEST(ReadSampleOptions, TakesEachOptionOrItsDefault)
