@@ -46,8 +46,11 @@ void Detrender::cycle(const double* x, double* out) const
         for (size_t t = 0; t < T; ++t) out[t] = x[t];
         return;
     }
-    if (T < 3) {
-        // Two points lie on their line.
+    // Two points lie on their line, and a constant is its own trend: its
+    // cycle is exactly 0, not the rounding of a solve.
+    bool constant = true;
+    for (size_t t = 1; t < T; ++t) constant = constant && x[t] == x[0];
+    if (T < 3 || constant) {
         for (size_t t = 0; t < T; ++t) out[t] = x[t] - x[t];
         return;
     }

@@ -21,8 +21,9 @@ enum class Detrend { HodrickPrescott, Linear, None };
 const char* DetrendName(Detrend method);
 
 // Removes the trend of series of one length by one method. A series of one
-// or two points has a linear trend through its points under either filter:
-// its cycle is 0.
+// or two points, or a constant one, is its own trend under either filter:
+// its cycle is exactly 0 (so that a sample without variation of a series
+// leaves its ratios and correlations undefined, not huge).
 class Detrender {
 public:
     Detrender(size_t length, Detrend method, double lambda);

@@ -16,14 +16,19 @@
 #include <omp.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/detrend.h"
+#include "analysis/event_study.h"
 #include "analysis/moments.h"
 #include "analysis/path_start.h"
+#include "analysis/sample_moments.h"
+#include "analysis/spread_decomposition.h"
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
@@ -354,6 +359,71 @@ PathsField paths_field(const Array& a, PathsField::Kind kind)
     return f;
 }
 
+// Options as (name, values, refusal, text): text is None for a numeric
+// option.
+using Options =
+    std::vector<std::tuple<std::string, std::vector<double>, std::string, std::optional<std::string>>>;
+
+std::vector<PathOption> given_options(const Options& options)
+{
+    std::vector<PathOption> given;
+    for (const auto& [name, values, refusal, text] : options) {
+        PathOption o{name, values, refusal};
+        o.is_text = text.has_value();
+        if (text) o.text = *text;
+        given.push_back(std::move(o));
+    }
+    return given;
+}
+
+// A reader's message without its final newline, as the modules' errors
+// carry it.
+std::string one_line(const std::string& message) { return message.substr(0, message.find_last_not_of('\n') + 1); }
+
+// The structure of a named set of values.
+template <size_t N>
+nb::dict named(const std::array<const char*, N>& names, const std::array<double, N>& values)
+{
+    nb::dict d;
+    for (size_t k = 0; k < N; ++k) d[names[k]] = values[k];
+    return d;
+}
+
+// mom.samples of liquidityMoments.
+nb::dict samples_dict(const SampleMoments& m)
+{
+    nb::dict d;
+    d["sample_length"] = m.options.sample_length;
+    d["detrend"] = DetrendName(m.options.detrend);
+    d["hp_lambda"] = m.options.hp_lambda;
+    d["exclude_after_reentry"] = m.options.exclude_after_reentry;
+    d["samples"] = m.samples;
+    d["count"] = named(kSampleMomentNames, m.count);
+    d["mean"] = named(kSampleMomentNames, m.mean);
+    d["median"] = named(kSampleMomentNames, m.median);
+    d["sd"] = named(kSampleMomentNames, m.sd);
+    d["se"] = named(kSampleMomentNames, m.se);
+    return d;
+}
+
+// The paths' fields as the core's reader takes them; 0, or 1 with
+// `refusal` set.
+int read_paths(const PathsArrays& paths, const Parms& parms, PathsView& view, std::string& refusal)
+{
+    std::array<PathsField, kPathsFields> fields;
+    for (const auto& [name, reals, flags] : paths)
+        for (size_t k = 0; k < fields.size(); ++k) {
+            if (name != kPathsFieldNames[k]) continue;
+            if (reals)
+                fields[k] = paths_field(*reals, PathsField::Kind::Reals);
+            else if (flags)
+                fields[k] = paths_field(*flags, PathsField::Kind::Flags);
+            else
+                fields[k].kind = PathsField::Kind::Other;
+        }
+    return ReadPaths(fields, parms.gridsize_b, view, refusal);
+}
+
 // The structure of liquidityMoments.
 nb::dict moments_dict(const Moments& m)
 {
@@ -373,7 +443,8 @@ nb::dict moments_dict(const Moments& m)
 // lines go to `stream` (None: sys.stdout); `threads` as for solve.
 std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(const Fields& params, const Fields& result,
                                                                             const std::optional<PathsArrays>& paths,
-                                                                            nb::handle stream, int threads)
+                                                                            nb::handle stream, int threads,
+                                                                            const Options& options)
 {
     const console::PythonStream lines(stream.ptr());
     Analysed a;
@@ -382,29 +453,23 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     Moments mom;
     if (paths) {
-        std::array<PathsField, kPathsFields> fields;
-        for (const auto& [name, reals, flags] : *paths)
-            for (size_t k = 0; k < fields.size(); ++k) {
-                if (name != kPathsFieldNames[k]) continue;
-                if (reals)
-                    fields[k] = paths_field(*reals, PathsField::Kind::Reals);
-                else if (flags)
-                    fields[k] = paths_field(*flags, PathsField::Kind::Flags);
-                else
-                    fields[k].kind = PathsField::Kind::Other;
-            }
-        PathsView view;
+        SampleOptions sample_options;
         std::string refusal;
-        if (ReadPaths(fields, a.parms.gridsize_b, view, refusal))
-            return {"liquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
-                    converged};
+        if (ReadSampleOptions(given_options(options), sample_options, refusal))
+            return {"liquidityMoments:BadOption", one_line(refusal), {}, converged};
+        PathsView view;
+        if (read_paths(*paths, a.parms, view, refusal))
+            return {"liquidityMoments:BadPaths", one_line(refusal), {}, converged};
+        SampleMoments samples;
         int failed = 0;
         {
             nb::gil_scoped_release released;
-            failed = PathMoments(a.parms, view, mom);
+            failed = PathMoments(a.parms, view, mom) || ComputeSampleMoments(a.parms, view, sample_options, samples);
         }
         if (failed) return {"liquidityMoments:Moments", "Error computing the moments.", {}, converged};
-        return {"", "", moments_dict(mom), converged};
+        nb::dict out = moments_dict(mom);
+        out["samples"] = samples_dict(samples);
+        return {"", "", out, converged};
     }
     ChainRefusal why;
     int failed = 0;
@@ -426,8 +491,6 @@ struct Paths {
     std::vector<uint8_t> in_default, default_event, reentry_event;
 };
 
-using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
-
 // (identifier, message, result, converged) of simulateLiquidityModel; each
 // option given as (name, values, refusal).
 std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(const Fields& params, const Fields& result,
@@ -437,14 +500,12 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
     bool converged = false;
     const auto [identifier, message] = read_analysed("simulateLiquidityModel", params, result, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
-    std::vector<PathOption> given;
-    for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
+    const std::vector<PathOption> given = given_options(options);
     PathOptions o;
     int device = 0;
     std::string refusal;
     if (ReadPathOptions(given, a.parms, o, device, refusal))
-        return {"simulateLiquidityModel:BadOption", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
-                converged};
+        return {"simulateLiquidityModel:BadOption", one_line(refusal), {}, converged};
 
     const size_t T = static_cast<size_t>(o.periods);
     const size_t P = static_cast<size_t>(o.paths);
@@ -486,9 +547,113 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
     return {"", "", out, converged};
 }
 
+// A numpy array of `rows` x `cols` (column-major, as MATLAB holds it) of a
+// copy of `values`.
+nb::ndarray<nb::numpy, double> matrix(const std::vector<double>& values, size_t rows, size_t cols)
+{
+    auto* copy = new std::vector<double>(values);
+    const nb::capsule owner(copy, [](void* p) noexcept { delete static_cast<std::vector<double>*>(p); });
+    const size_t shape[] = {rows, cols};
+    const int64_t strides[] = {1, static_cast<int64_t>(rows)};
+    return nb::ndarray<nb::numpy, double>(copy->data(), cols == 1 ? 1 : 2, shape, owner, strides);
+}
+
+// (identifier, message, result, converged) of liquidityEventStudy.
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> event_study(const Fields& params,
+                                                                                const Fields& result,
+                                                                                const PathsArrays& paths,
+                                                                                double window)
+{
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("liquidityEventStudy", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    if (!(window >= 0 && window <= kMaxEventWindow && window == std::floor(window)))
+        return {"liquidityEventStudy:BadWindow", "Input[3] must be a whole number of periods from 0 to 1000.", {},
+                converged};
+    PathsView view;
+    std::string refusal;
+    if (read_paths(paths, a.parms, view, refusal))
+        return {"liquidityEventStudy:BadPaths", one_line(refusal), {}, converged};
+    EventStudy ev;
+    int failed = 0;
+    {
+        nb::gil_scoped_release released;
+        failed = ComputeEventStudy(view, static_cast<int>(window), ev);
+    }
+    if (failed) return {"liquidityEventStudy:EventStudy", "Error computing the event study.", {}, converged};
+    const size_t width = ev.offset.size();
+    nb::dict out;
+    out["window"] = ev.window;
+    out["events"] = ev.events;
+    out["offset"] = matrix(ev.offset, width, 1);
+    out["quantile_levels"] = std::vector<double>(kEventQuantileLevels.begin(), kEventQuantileLevels.end());
+    for (size_t k = 0; k < kEventSeries; ++k) {
+        const EventSeries& e = ev.series[k];
+        nb::dict series;
+        series["mean"] = matrix(e.mean, width, 1);
+        series["quantiles"] = matrix(e.quantiles, width, kEventQuantiles);
+        series["count"] = matrix(e.count, width, 1);
+        out[kEventSeriesNames[k]] = series;
+    }
+    return {"", "", out, converged};
+}
+
+// (identifier, message, result, converged) of liquiditySpreadDecomposition;
+// `threads` as for solve.
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> spread_decomposition(const Fields& params,
+                                                                                         const Fields& result,
+                                                                                         int threads)
+{
+    Analysed a;
+    bool converged = false;
+    const auto [identifier, message] = read_analysed("liquiditySpreadDecomposition", params, result, a, converged);
+    if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
+    auto d = std::make_unique<SpreadDecomposition>();
+    ChainRefusal why;
+    int failed = 0;
+    {
+        nb::gil_scoped_release released;
+        const ThreadCount count(threads);
+        failed = DecomposeSpreads(a.parms, a.solution, 0, *d, why);
+    }
+    if (failed) return {std::string("liquiditySpreadDecomposition:") + why.mnemonic, why.message, {}, converged};
+    const nb::capsule owner(d.get(), [](void* p) noexcept { delete static_cast<SpreadDecomposition*>(p); });
+    const SpreadDecomposition* r = d.release();
+    const std::vector<size_t> states = state_shape(a.parms);
+    nb::dict out, state, qH;
+    for (size_t k = 0; k < kSpreadParts; ++k) {
+        out[kSpreadPartNames[k]] = r->mean[k];
+        state[kSpreadPartNames[k]] = grid_array(r->state[k], states, owner);
+    }
+    for (size_t k = 0; k < kPricings; ++k) qH[kPricingNames[k]] = grid_array(r->qH[k], states, owner);
+    out["model_bp"] = r->model_bp;
+    out["state"] = state;
+    out["qH"] = qH;
+    out["iterations"] = std::vector<int>(r->iterations.begin(), r->iterations.end());
+    return {"", "", out, converged};
+}
+
+// The cycle of `series` by `method` ("hp", "linear", "none"), the core's
+// detrending that the sample moments use.
+nb::ndarray<nb::numpy, double> detrend(const Values& series, const std::string& method, double lambda)
+{
+    Detrend how = Detrend::None;
+    for (Detrend m : {Detrend::HodrickPrescott, Detrend::Linear, Detrend::None})
+        if (method == DetrendName(m)) how = m;
+    std::vector<double> cycle(series.shape(0));
+    const Detrender d(cycle.size(), how, lambda);
+    if (!cycle.empty()) d.cycle(series.data(), cycle.data());
+    return matrix(cycle, cycle.size(), 1);
+}
+
 std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
 
 std::vector<std::string> moment_names() { return {kMomentNames.begin(), kMomentNames.end()}; }
+
+std::vector<std::string> sample_option_names() { return {kSampleOptionNames.begin(), kSampleOptionNames.end()}; }
+
+std::vector<std::string> sample_moment_names() { return {kSampleMomentNames.begin(), kSampleMomentNames.end()}; }
 
 std::vector<std::string> paths_field_names() { return {kPathsFieldNames.begin(), kPathsFieldNames.end()}; }
 
@@ -523,7 +688,12 @@ NB_MODULE(_core, m)
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
     m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
     m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
-          nb::arg("threads"));
+          nb::arg("threads"), nb::arg("options"));
+    m.def("event_study", &event_study, nb::arg("params"), nb::arg("result"), nb::arg("paths"), nb::arg("window"));
+    m.def("spread_decomposition", &spread_decomposition, nb::arg("params"), nb::arg("result"), nb::arg("threads"));
+    m.def("detrend", &detrend, nb::arg("series"), nb::arg("method"), nb::arg("lambda"));
+    m.def("sample_option_names", &sample_option_names);
+    m.def("sample_moment_names", &sample_moment_names);
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
     m.def("paths_field_names", &paths_field_names);

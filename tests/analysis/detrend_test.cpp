@@ -99,10 +99,10 @@ TEST(LinearTrend, LeavesACycleWithoutMeanOrSlope)
     EXPECT_NEAR(slope, 0.0, 1e-12);
 }
 
-TEST(Detrender, ShortSeriesAndNaN)
+TEST(Detrender, ShortOrConstantSeriesAndNaN)
 {
     for (Detrend method : {Detrend::HodrickPrescott, Detrend::Linear})
-        for (size_t T : {1, 2}) {
+        for (size_t T : {1, 2, 3, 60}) {
             const std::vector<double> c = cycle_of(std::vector<double>(T, 0.7), method, 1600);
             for (double v : c) EXPECT_EQ(v, 0.0) << DetrendName(method);
         }
