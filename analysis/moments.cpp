@@ -355,3 +355,10 @@ int ReadPaths(const std::array<PathsField, kPathsFields>& fields, int gridsize_b
     }
     return 0;
 }
+
+Refusal ReadPathsOf(const Parms& parms, const std::array<PathsField, kPathsFields>& fields, PathsView& view)
+{
+    std::string message;
+    if (ReadPaths(fields, parms.gridsize_b, view, message)) return RefusalOf("BadPaths", message);
+    return {};
+}

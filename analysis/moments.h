@@ -16,6 +16,7 @@
 
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "model/solution_view.h"
 #include "solver/simulate.h"
 
@@ -77,3 +78,7 @@ struct PathsField {
 // a debt grid of `gridsize_b` points.
 int ReadPaths(const std::array<PathsField, kPathsFields>& fields, int gridsize_b, PathsView& view,
               std::string& message);
+
+// ReadPaths for the grid of `parms` as the entries report it: BadPaths with
+// the message.
+Refusal ReadPathsOf(const Parms& parms, const std::array<PathsField, kPathsFields>& fields, PathsView& view);

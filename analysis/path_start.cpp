@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "solver/kernels/simulate_path.h"
+#include "solver/simulate_output.h"
 
 void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist, PathOptions& o)
 {
@@ -47,22 +48,27 @@ void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist
     }
 }
 
-int StartPaths(const Parms& parms, const SolutionView& solution, int device, PathOptions& options, ChainRefusal& why)
+Refusal StartPaths(const Parms& parms, const SolutionView& solution, int device, PathOptions& options)
 {
-    if (!options.stationary_start) return 0;
+    if (!options.stationary_start) return {};
     Partition partition;
     StationaryDistribution dist;
-    if (ComputeChain(parms, solution, partition, dist, why, device)) {
+    if (Refusal r = ComputeChain(parms, solution, partition, dist, device)) {
         // The device failed (printed): the simulation failed.
-        if (std::string(why.mnemonic) == "Policy") why = {"Simulate", "Error simulating the paths."};
-        return 1;
+        return r.mnemonic == "Policy" ? SimulationFailed() : r;
     }
     try {
         DrawStationaryStarts(parms, dist, options);
     } catch (const std::bad_alloc&) {
         console::print("Error: unable to allocate host memory for the start of %d paths.\n", options.paths);
-        why = {"Simulate", "Error simulating the paths."};
-        return 1;
+        return SimulationFailed();
     }
-    return 0;
+    return {};
+}
+
+Refusal SimulateModel(const Parms& parms, const SolutionView& solution, PathOptions& options, int device,
+                      const PathRecord& record)
+{
+    if (Refusal r = StartPaths(parms, solution, device, options)) return r;
+    return Simulate(parms, solution, options, device, record);
 }

@@ -9,6 +9,7 @@
 
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "model/solution_view.h"
 #include "solver/simulate.h"
 
@@ -20,6 +21,11 @@ void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist
 // The start of the paths as `options` asks for it: nothing to do for a given
 // initial state; for options.stationary_start the exact policy and
 // stationary distribution of `solution` (on `device`) and the draws above.
-// Returns 0, or 1 with `why` set after the reason has been printed: the
-// chain's NotUnique or NotFound, or Simulate when the device failed.
-int StartPaths(const Parms& parms, const SolutionView& solution, int device, PathOptions& options, ChainRefusal& why);
+// Refuses after the reason has been printed: the chain's NotUnique or
+// NotFound, or Simulate when the device failed.
+Refusal StartPaths(const Parms& parms, const SolutionView& solution, int device, PathOptions& options);
+
+// The paths as simulateLiquidityModel computes them: StartPaths, then
+// SimulatePaths (Simulate when it fails).
+Refusal SimulateModel(const Parms& parms, const SolutionView& solution, PathOptions& options, int device,
+                      const PathRecord& record);

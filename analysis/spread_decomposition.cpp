@@ -32,19 +32,17 @@ Parms FrictionlessPricing(const Parms& parms, bool physical)
 
 namespace {
 
-int decompose(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d,
-              ChainRefusal& why)
+Refusal prices_failed() { return {"Prices", "Error computing the bond prices with the policy held fixed."}; }
+
+Refusal decompose(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d)
 {
     Partition part;
     StationaryDistribution dist;
-    if (ComputeChain(parms, solution, part, dist, why, device)) return 1;
+    if (Refusal r = ComputeChain(parms, solution, part, dist, device)) return r;
     const Parms pricings[kPricings] = {FrictionlessPricing(parms, true), FrictionlessPricing(parms, false), parms};
     std::array<FixedPolicyPrices, kPricings> prices;
     for (size_t k = 0; k < kPricings; ++k) {
-        if (PriceFixedPolicy(pricings[k], solution, part, device, prices[k])) {
-            why = {"Prices", "Error computing the bond prices with the policy held fixed."};
-            return 1;
-        }
+        if (PriceFixedPolicy(pricings[k], solution, part, device, prices[k])) return prices_failed();
         d.iterations[k] = prices[k].iterations;
     }
 
@@ -81,19 +79,17 @@ int decompose(const Parms& parms, const SolutionView& solution, int device, Spre
     }
     for (size_t k = 0; k < kSpreadParts; ++k) d.mean[k] = sum[k] / weight;
     d.model_bp = model / weight;
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int DecomposeSpreads(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d,
-                     ChainRefusal& why)
+Refusal DecomposeSpreads(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d)
 {
     try {
-        return decompose(parms, solution, device, d, why);
+        return decompose(parms, solution, device, d);
     } catch (const std::bad_alloc&) {
         console::print("Error: unable to allocate host memory for the spread decomposition.\n");
-        why = {"Prices", "Error computing the bond prices with the policy held fixed."};
-        return 1;
+        return prices_failed();
     }
 }

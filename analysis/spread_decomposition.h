@@ -21,6 +21,7 @@
 
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "model/solution_view.h"
 
 // default_bp, risk_premium_bp, liquidity_bp, total_bp.
@@ -36,7 +37,7 @@ struct SpreadDecomposition {
     double model_bp = 0;  // the same average of the spread of the solution's own prices
     std::array<std::vector<double>, kSpreadParts> state;  // n each
     std::array<std::vector<double>, kPricings> qH;        // the high-valuation price of each pricing, n each
-    std::array<int, kPricings> iterations{};
+    std::vector<double> iterations = std::vector<double>(kPricings, 0.0);  // of each pricing's recursion
 };
 
 // The parameters of lenders (a) (physical = true) or (b): the calibration
@@ -44,8 +45,7 @@ struct SpreadDecomposition {
 // for (a).
 Parms FrictionlessPricing(const Parms& parms, bool physical);
 
-// Decomposes the spreads of `solution` on `device`. Returns 0, or 1 with
-// `why` set after the reason has been printed: the chain's refusals
-// (ComputeChain), or "Prices" when a recomputation failed.
-int DecomposeSpreads(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d,
-                     ChainRefusal& why);
+// Decomposes the spreads of `solution` on `device`, after the reason has
+// been printed when it refuses: the chain's refusals (ComputeChain), or
+// Prices when a recomputation failed.
+Refusal DecomposeSpreads(const Parms& parms, const SolutionView& solution, int device, SpreadDecomposition& d);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "solver/path_options.h"
+
 int OptionReader::refuse(const char* format, const char* name, double a, double b)
 {
     char text[256];
@@ -20,7 +22,10 @@ int OptionReader::values(const char* name, std::vector<double>& v)
             message = o.refusal;
             return 1;
         }
-        if (o.is_text) return refuse("Option %s must be a real number or vector.\n", name);
+        if (o.is_text) {
+            message = OptionNotReal(name);
+            return 1;
+        }
         v = o.values;
     }
     return 0;

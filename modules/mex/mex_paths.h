@@ -1,19 +1,15 @@
-// Simulated paths of a MEX entry as the core's reader takes their fields,
-// for the entries that link the analysis library (inline, so that the other
-// modules need none of it).
+// Simulated paths of a MEX entry as the core's reader takes their fields.
 #pragma once
 
 #include <array>
-#include <string>
 
 #include "analysis/moments.h"
 #include "mex.h"
-#include "modules/mex/mex_failure.h"
 
-// Reads the paths `sim` (a structure with one element, checked by the
-// caller) for a debt grid of `gridsize_b` points; "<module>:BadPaths" with
-// the reader's message when a field is unusable. `view` points into `sim`.
-inline int ReadMexPaths(const char* module, const mxArray* sim, int gridsize_b, PathsView& view, Failure& failure)
+// The fields of `sim` (a structure with one element, checked by the caller)
+// that the analyses read; inline, for the entries that link the analysis
+// library only.
+inline std::array<PathsField, kPathsFields> MexPathsFields(const mxArray* sim)
 {
     std::array<PathsField, kPathsFields> fields;
     for (size_t k = 0; k < fields.size(); ++k) {
@@ -34,7 +30,5 @@ inline int ReadMexPaths(const char* module, const mxArray* sim, int gridsize_b, 
         p.cols = mxGetDimensions(f)[1];
         p.data = mxGetData(f);
     }
-    std::string message;
-    if (ReadPaths(fields, gridsize_b, view, message)) return failure.set(module, "BadPaths", message);
-    return 0;
+    return fields;
 }

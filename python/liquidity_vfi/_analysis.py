@@ -12,7 +12,8 @@ import numpy as np
 
 from . import _core
 from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
-                      thread_count, warn_unknown_parameters)
+                      refusal, thread_count, warn_unknown_parameters)
+from ._tables import check_fields
 
 
 @dataclasses.dataclass(eq=False)
@@ -37,6 +38,9 @@ class Policy:
     choice_at_mean: np.ndarray
 
 
+check_fields(Policy, "policy")
+
+
 @dataclasses.dataclass(eq=False)
 class Distribution:
     """The fields of ``liquidityDistribution``'s structure: the stationary
@@ -51,6 +55,9 @@ class Distribution:
     tolerance: float
     recurrent_states: int
     period: int
+
+
+check_fields(Distribution, "distribution")
 
 
 @dataclasses.dataclass(eq=False)
@@ -75,6 +82,9 @@ class Paths:
     spread_bp: np.ndarray
 
 
+check_fields(Paths, "paths")
+
+
 @dataclasses.dataclass(eq=False)
 class SampleMoments:
     """``mom.samples`` of ``liquidityMoments``: the business-cycle moments of
@@ -95,6 +105,9 @@ class SampleMoments:
     median: dict
     sd: dict
     se: dict
+
+
+check_fields(SampleMoments, "samples")
 
 
 @dataclasses.dataclass(eq=False)
@@ -126,6 +139,9 @@ class Moments:
     samples: SampleMoments = None
 
 
+check_fields(Moments, "moments", extra=("samples",))
+
+
 @dataclasses.dataclass(eq=False)
 class EventSeries:
     """One series of an event study: at each offset the ``mean`` across the
@@ -135,6 +151,9 @@ class EventSeries:
     mean: np.ndarray
     quantiles: np.ndarray
     count: np.ndarray
+
+
+check_fields(EventSeries, "event_series")
 
 
 @dataclasses.dataclass(eq=False)
@@ -151,6 +170,9 @@ class EventStudy:
     debt_output: EventSeries
     consumption: EventSeries
     trade_balance: EventSeries
+
+
+check_fields(EventStudy, "event_study")
 
 
 @dataclasses.dataclass(eq=False)
@@ -171,25 +193,26 @@ class SpreadDecomposition:
     iterations: list
 
 
+check_fields(SpreadDecomposition, "spread_decomposition")
+
+
 def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
         solution = solution.fields()
     if not isinstance(solution, Mapping):
-        raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[1] must be a structure.")
+        raise refusal(module, _core.input_not_structure(1))
     warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
-    return fields, parameter_fields(solution, module)
+    return fields, parameter_fields(solution, module, position=1)
 
 
 def _run(module, call, params, solution, *extra, depth=0):
     # Warnings name the line that called the public function, `depth` calls
     # above the one that called this.
     fields, result = _read(module, params, solution, depth)
-    identifier, message, out, converged = call(fields, result, *extra)
-    if converged is False:
-        warnings.warn(NotConvergedWarning(
-            "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
-            "iterate.", f"{module}:NotConverged"), stacklevel=3 + depth)
+    identifier, message, out, warning = call(fields, result, *extra)
+    if warning:
+        warnings.warn(NotConvergedWarning(warning, f"{module}:NotConverged"), stacklevel=3 + depth)
     if identifier:
         raise LiquidityVfiError(identifier, message)
     return out
@@ -255,7 +278,7 @@ def _path_option(name, value):
     if a.dtype.kind == "b":
         a = a.astype(np.float64)
     if a.dtype.kind not in "iuf" or a.size == 0:
-        return name, [], f"Option {name} must be a real number or vector.\n", None
+        return name, [], _core.option_not_real(name), None
     return name, a.astype(np.float64).ravel(order="F").tolist(), "", None
 
 
@@ -264,7 +287,7 @@ def _options(module, known, options, stacklevel=3):
     # with a warning, as the module does.
     for name in options:
         if name not in known:
-            warnings.warn(UnknownParameterWarning(f"Unknown option {name} is ignored.", f"{module}:UnknownOption"),
+            warnings.warn(UnknownParameterWarning(_core.unknown_path_option(name), f"{module}:UnknownOption"),
                           stacklevel=stacklevel)
     return [_path_option(name, options[name]) for name in known if name in options]
 
@@ -322,7 +345,7 @@ def _paths_fields(paths, module="liquidityMoments"):
     if isinstance(paths, Paths):
         paths = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
     if not isinstance(paths, Mapping):
-        raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[2] must be a structure with one element.")
+        raise refusal(module, _core.input_not_single_structure(2))
     return [_paths_field(name, paths[name]) for name in _core.paths_field_names() if name in paths]
 
 
@@ -417,9 +440,9 @@ def event_study(params, solution, paths, window):
         As :func:`policy` (with ``liquidityEventStudy:``), ``:BadPaths`` as
         for :func:`moments`, ``:BadWindow`` for a window out of range.
     """
+    # What is no real number is no window; the core refuses it.
     if isinstance(window, bool) or not isinstance(window, (int, float, np.integer, np.floating)):
-        raise LiquidityVfiError("liquidityEventStudy:BadWindow",
-                                "Input[3] must be a whole number of periods from 0 to 1000.")
+        window = float("nan")
     fields = _run("liquidityEventStudy", _core.event_study, params, solution, _paths_fields(paths, "liquidityEventStudy"),
                   float(window))
     for name in ("spread_bp", "output", "debt_output", "consumption", "trade_balance"):

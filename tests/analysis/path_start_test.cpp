@@ -109,8 +109,7 @@ TEST_P(MonteCarloMoments, AgreeWithTheExactOnesWithinFourStandardErrors)
     const Parms& parms = m.solution.parms;
     Partition part;
     StationaryDistribution dist;
-    ChainRefusal why;
-    ASSERT_EQ(ComputeChain(parms, m.view, part, dist, why), 0) << why.message;
+    ASSERT_FALSE(ComputeChain(parms, m.view, part, dist));
     Moments exact;
     ExactMoments(parms, m.view, part, dist, exact);
 
@@ -120,7 +119,8 @@ TEST_P(MonteCarloMoments, AgreeWithTheExactOnesWithinFourStandardErrors)
     ASSERT_EQ(ReadPathOptions({{"periods", {200.0}}, {"paths", {1000.0}}, {"seed", {3.0}}}, parms, o, device, message),
               0)
         << message;
-    ASSERT_EQ(StartPaths(parms, m.view, device, o, why), 0) << why.message;
+    const Refusal why = StartPaths(parms, m.view, device, o);
+    ASSERT_FALSE(why) << why.message;
     const size_t count = 200 * 1000;
     std::vector<double> d[11];
     std::vector<uint8_t> f[3];

@@ -20,8 +20,8 @@ enum Part { kDefault, kRiskPremium, kLiquidity, kTotal };
 SpreadDecomposition decompose(const solved::Model& m)
 {
     SpreadDecomposition d;
-    ChainRefusal why;
-    EXPECT_EQ(DecomposeSpreads(m.solution.parms, m.view, 0, d, why), 0) << why.message;
+    const Refusal why = DecomposeSpreads(m.solution.parms, m.view, 0, d);
+    EXPECT_FALSE(why) << why.message;
     return d;
 }
 
@@ -51,7 +51,7 @@ TEST(SpreadDecomposition, PartsAddUpToTheModelsSpread)
         if (model < 3000) EXPECT_NEAR(total, model, 0.05) << "state " << s;
     }
     EXPECT_GT(finite, d.state[kTotal].size() / 2);
-    for (int it : d.iterations) {
+    for (double it : d.iterations) {
         EXPECT_GT(it, 0);
         EXPECT_LT(it, kFixedPriceMaxIterations);
     }
