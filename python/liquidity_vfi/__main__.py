@@ -100,8 +100,12 @@ def _read_paths(path):
             values = scipy.io.loadmat(path)
     except (OSError, ValueError) as e:
         raise _UsageError(f"cannot read the paths {path}: {e}") from None
-    names = [f.name for f in dataclasses.fields(Paths)]
-    return {name: values[name] for name in names if name in values}
+    # A .mat file holds the flags as numbers.
+    fields = {f.name: values[f.name] for f in dataclasses.fields(Paths) if f.name in values}
+    for name in ("in_default", "default_event", "reentry_event"):
+        if name in fields:
+            fields[name] = np.asarray(fields[name]) != 0
+    return fields
 
 
 def _moments(args):
