@@ -162,9 +162,9 @@ def moments_table(*records):
             how = "linear trends"
         else:
             how = "no detrending"
-        notes.append(f"Samples: {s.samples} of {s.sample_length} periods of market access, the first "
-                     f"{s.exclude_after_reentry} back in the market left out; {how}; mean across samples, its s.e., "
-                     "median and sd.")
+        notes.append(f"Samples: {s.samples} samples of {s.sample_length} periods of market access (the first "
+                     f"{s.exclude_after_reentry} periods back in the market left out); {how}; the mean across samples "
+                     "with its s.e., the median and sd.")
     if decomposition is not None:
         notes.append("Spread parts: prices with the policy held fixed (the model's own spread %.1f bp)."
                      % decomposition.model_bp)

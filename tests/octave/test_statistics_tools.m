@@ -32,7 +32,7 @@ text = printLiquidityMoments(t);
 lines = strsplit(text, "\n");
 assert(!isempty(regexp(lines{2}, '^  Moment +Exact +Simulated +s\.e\. +Data +Model - Data +Samples: median \(sd\)$')), ...
        lines{2});
-assert(!isempty(strfind(text, 'Samples: ')) && !isempty(strfind(text, 'of 40 periods of market access, the first 4')));
+assert(!isempty(strfind(text, 'Samples: ')) && !isempty(strfind(text, 'samples of 40 periods of market access (the first 4 periods')));
 only = printLiquidityMoments(exact);
 assert(isempty(strfind(only, 'Simulated')) && isempty(strfind(only, 'Data')));
 
