@@ -12,10 +12,8 @@
 #include "platform/device_runtime.h"
 #include "solver/constant_upload.h"
 #include "solver/kernels/policy_payoffs.h"
+#include "solver/expectation_stages.h"
 #include "solver/kernels/update_compute_errors.h"
-#include "solver/kernels/vfi_interpolate.h"
-#include "solver/kernels/vfi_update1.h"
-#include "solver/kernels/vfi_update2.h"
 #include "solver/state_arrays.h"
 
 namespace {
@@ -71,33 +69,17 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     const int64_t* o = offsets.get();
     const RepaidInterval* iv = intervals.get();
     const double* dp = def_prob.get();
-    const double* P_y = a.P_y.get();
-    const double* P_mpr = a.P_mpr.get();
-    const double* Q = a.Q_y_mpr_ynext.get();
     double* qH_ND = a.qH_ND.get();
     double* qL_ND = a.qL_ND.get();
     double* qH_D = a.qH_D.get();
     double* qL_D = a.qL_D.get();
-    double* VD = a.VD.get();
-    double* VND = a.VND.get();
     double* payH_ND = a.payH_ND.get();
     double* payL_ND = a.payL_ND.get();
-    double* defprob_now = a.defprob_now.get();
-    double* EVD = a.EVD.get();
-    double* CVND_new = a.CVND_new.get();
     double* qH_ND_new = a.qH_ND_new.get();
     double* qL_ND_new = a.qL_ND_new.get();
-    double* EqH_D = a.EqH_D.get();
-    double* EqL_D = a.EqL_D.get();
-    double* defprob_new = a.defprob_new.get();
-    double* CVND_reenter = a.CVND_reenter.get();
-    double* qH_ND_reenter = a.qH_ND_reenter.get();
-    double* qL_ND_reenter = a.qL_ND_reenter.get();
-    double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
-                       a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
+    const ExpectationStages e = MakeExpectationStages(a, states);
 
     double change = INFINITY;
     int it = 0;
@@ -114,26 +96,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
                               [=] LIQ_LAMBDA(int t) {
                                   policy_payoffs(t, o, iv, dp, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
                               }),
-                device::stage("vfi_update1_mpr_sums", states,
-                              [=] LIQ_LAMBDA(int t) {
-                                  vfi_update1_mpr_sums(t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D,
-                                                       qL_D);
-                              }),
-                device::stage("vfi_update1", states,
-                              [=] LIQ_LAMBDA(int t) {
-                                  vfi_update1(t, P_y, Q, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
-                                              defprob_new, sums);
-                              }),
-                device::stage("vfi_interpolate", states,
-                              [=] LIQ_LAMBDA(int t) {
-                                  vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new,
-                                                  qL_ND_new);
-                              }),
-                device::stage("vfi_update2", states,
-                              [=] LIQ_LAMBDA(int t) {
-                                  vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D,
-                                              qH_ND_reenter, qL_ND_reenter);
-                              }),
+                e.mpr_sums, e.expectations, e.reentry, e.default_state,
                 device::fused("update_compute_errors", states, Replace{qH_ND, qH_ND_new}, Replace{qL_ND, qL_ND_new},
                               Replace{qH_D, qH_D_new}, Replace{qL_D, qL_D_new}),
                 device::Maxima{"error reductions",

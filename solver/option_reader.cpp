@@ -31,32 +31,35 @@ int OptionReader::values(const char* name, std::vector<double>& v)
     return 0;
 }
 
-int OptionReader::integer(const char* name, double lo, double hi, double fallback, double& value)
+int OptionReader::scalar(const char* name, double fallback, double& value, bool& given)
 {
     std::vector<double> v;
     if (values(name, v)) return 1;
-    if (v.empty()) {
+    given = !v.empty();
+    if (!given) {
         value = fallback;
         return 0;
     }
     if (v.size() != 1) return refuse("Option %s must be a scalar.\n", name);
-    if (!(v[0] >= lo && v[0] <= hi && v[0] == std::floor(v[0])))
-        return refuse("Option %s must be an integer from %.17g to %.17g.\n", name, lo, hi);
     value = v[0];
+    return 0;
+}
+
+int OptionReader::integer(const char* name, double lo, double hi, double fallback, double& value)
+{
+    bool given = false;
+    if (scalar(name, fallback, value, given)) return 1;
+    if (given && !(value >= lo && value <= hi && value == std::floor(value)))
+        return refuse("Option %s must be an integer from %.17g to %.17g.\n", name, lo, hi);
     return 0;
 }
 
 int OptionReader::positive(const char* name, double hi, double fallback, double& value)
 {
-    std::vector<double> v;
-    if (values(name, v)) return 1;
-    if (v.empty()) {
-        value = fallback;
-        return 0;
-    }
-    if (v.size() != 1) return refuse("Option %s must be a scalar.\n", name);
-    if (!(v[0] > 0 && v[0] <= hi)) return refuse("Option %s must be a positive number of at most %g.\n", name, hi);
-    value = v[0];
+    bool given = false;
+    if (scalar(name, fallback, value, given)) return 1;
+    if (given && !(value > 0 && value <= hi))
+        return refuse("Option %s must be a positive number of at most %g.\n", name, hi);
     return 0;
 }
 

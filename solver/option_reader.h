@@ -29,6 +29,9 @@ struct OptionReader {
     // The values of numeric option `name`; empty when it is absent.
     int values(const char* name, std::vector<double>& v);
 
+    // A scalar numeric option, or `fallback` when absent (`given` false).
+    int scalar(const char* name, double fallback, double& value, bool& given);
+
     // A scalar integer option in [lo, hi], or `fallback` when absent.
     int integer(const char* name, double lo, double hi, double fallback, double& value);
 

@@ -71,13 +71,16 @@ def _solution(path):
         raise _UsageError(f"cannot read the solution {path}: {e}") from None
 
 
+def _given(args, *names):
+    # The options given on the command line, by the modules' names.
+    return {name: getattr(args, name) for name in names if getattr(args, name) is not None}
+
+
 def _simulate(args):
     if not args.out.lower().endswith((".npz", ".mat")):
         raise _UsageError(f"--out {args.out}: a paths file ends in .npz or .mat")
     params = _read_parameters(args.params)
-    options = {k: v for k, v in (("periods", args.periods), ("paths", args.paths), ("seed", args.seed),
-                                 ("burn_in", args.burn_in)) if v is not None}
-    paths = simulate(params, _solution(args.solution), **options)
+    paths = simulate(params, _solution(args.solution), **_given(args, "periods", "paths", "seed", "burn_in"))
     fields = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
     try:
         if args.out.lower().endswith(".npz"):
@@ -114,9 +117,7 @@ def _moments(args):
     data = _read_parameters(args.data) if args.data else None
     records = [moments(params, solution), data]
     if args.paths:
-        options = {k: v for k, v in (("sample_length", args.sample_length), ("detrend", args.detrend),
-                                     ("hp_lambda", args.hp_lambda),
-                                     ("exclude_after_reentry", args.exclude_after_reentry)) if v is not None}
+        options = _given(args, "sample_length", "detrend", "hp_lambda", "exclude_after_reentry")
         records.append(moments(params, solution, _read_paths(args.paths), **options))
     if args.decomposition:
         records.append(spread_decomposition(params, solution))
