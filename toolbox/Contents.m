@@ -10,6 +10,7 @@
 %   simulateLiquidityModel     - Monte Carlo paths of a solved model.
 %   liquidityEventStudy        - Average paths around the defaults of simulated paths.
 %   liquiditySpreadDecomposition - Default risk, risk premium and illiquidity in the spread.
+%   estimateLiquidityModel     - Estimate parameters by matching exact moments to data targets.
 %
 % Parameters
 %   baseline_parameters        - Baseline quarterly calibration of the liquidity model.
@@ -23,6 +24,7 @@
 %
 % Calibration
 %   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
+%   plotLiquidityIdentification - Elasticities of the targeted moments and the objective's profiles.
 %
 % Simulation and moments
 %   liquidityMomentsTable      - The rows of a paper's moments table, model next to data.

@@ -22,6 +22,7 @@ detrend(series, method="hp", lamb=1600) the cycle the moments of samples take
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+estimate(params, bounds, targets, ...)  moment matching on the exact moments -> Estimate
 
 Command line: ``python -m liquidity_vfi --help``.
 """
@@ -34,6 +35,7 @@ from ._figures import (calibration_caption, plot_convergence, plot_default_map, 
 from ._summary import summarize
 from ._table import MomentsTable, TableRow, export_moments, format_moments, moments_table, print_moments
 from ._baseline import baseline_parameters
+from ._estimate import Estimate, EstimationInterrupted, estimate
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
@@ -62,6 +64,8 @@ __all__ = [
     "plot_spread_decomposition",
     "spread_decomposition",
     "summarize",
+    "Estimate",
+    "EstimationInterrupted",
     "Grids",
     "LiquidityVfiError",
     "Moments",
@@ -73,6 +77,7 @@ __all__ = [
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",
+    "estimate",
     "inspect_grids",
     "load_solution",
     "moments",

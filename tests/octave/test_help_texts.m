@@ -17,6 +17,8 @@ function test_help_texts()
     'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
     'liquidityEventStudy', 'ev = liquidityEventStudy(p, out, sim, window)'
     'liquiditySpreadDecomposition', 'd = liquiditySpreadDecomposition(p, out)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets, opts)'
   };
   % The build's own list of modules (modules/modules.cmake): each has a
   % usage line here.
@@ -53,13 +55,16 @@ function test_help_texts()
   mom = liquidityMoments(p, out, sim);
   ev = liquidityEventStudy(p, out, sim, 1);
   d = liquiditySpreadDecomposition(p, out);
+  evalc(['est = estimateLiquidityModel(p, {''holding_cost''}, [0.001 0.004], struct(''liquidity_discount'', 0.003), ' ...
+         'struct(''Display'', 0, ''MaxEvaluations'', 2));']);
   warning('on', 'all');
   fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
             'simulateLiquidityModel', fieldnames(sim);
             'liquidityMoments', [fieldnames(mom); fieldnames(mom.samples); fieldnames(mom.samples.mean)];
             'liquidityEventStudy', [fieldnames(ev); fieldnames(ev.output)];
-            'liquiditySpreadDecomposition', [fieldnames(d); fieldnames(d.state); fieldnames(d.qH)]};
+            'liquiditySpreadDecomposition', [fieldnames(d); fieldnames(d.state); fieldnames(d.qH)];
+            'estimateLiquidityModel', fieldnames(est)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -116,6 +121,11 @@ function test_help_texts()
     'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(p, 1), 1
     'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(rmfield(p, 'r'), out), 1
     'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(p, rmfield(out, 'CVD')), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99]), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'bta'}, [0.9 0.99], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.99 0.9], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('x', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('spread_mean_bp', 7), struct('Y', 1)), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};
