@@ -272,7 +272,7 @@ Answer spread_decomposition(const Fields& params, const Fields& result, int thre
 
 // The cycle of `series` by `method` ("hp", "linear", "none"): the core's
 // detrending, which the sample moments use.
-nb::ndarray<nb::numpy, double> detrend(const Values& series, const std::string& method, double lambda)
+nb::ndarray<nb::numpy, double> detrend(const binding::Values& series, const std::string& method, double lambda)
 {
     Detrend how = Detrend::None;
     for (Detrend m : {Detrend::HodrickPrescott, Detrend::Linear, Detrend::None})
