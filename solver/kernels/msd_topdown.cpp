@@ -6,6 +6,7 @@
 
 #include "model/normaldist_mex.h"
 #include "platform/batch_math.h"
+#include "solver/kernels/bond_payoffs.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
 #include "solver/kernels/threshold_root.h"
@@ -30,14 +31,8 @@ struct DebtRow {
     // new debt is never barred.
     // (Without branches, so that a block of choices is tested side by side.)
     LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= mc->MAX_DEF_PROB) & !(mc->GRID_B[j] <= b_rem); }
-    LIQ_DEVICE double payoff_high(int j) const
-    {
-        return (1.0 - mc->DEBT_M) * ((1.0 - mc->PROB_HL) * qH[j] + mc->PROB_HL * qL[j]) + service;
-    }
-    LIQ_DEVICE double payoff_low(int j) const
-    {
-        return (1.0 - mc->DEBT_M) * ((1.0 - mc->PROB_LH_ND) * qL[j] + mc->PROB_LH_ND * qH[j]) + service;
-    }
+    LIQ_DEVICE double payoff_high(int j) const { return repaid_value_high(mc, qH[j], qL[j], service); }
+    LIQ_DEVICE double payoff_low(int j) const { return repaid_value_low(mc, qH[j], qL[j], service); }
 };
 
 // W of a choice with discounted continuation v from the power
@@ -277,11 +272,11 @@ LIQ_DEVICE SweepState start_sweep(ModelConstantsRef mc, int iy, int impr, int ib
 {
     const int r = state_row(iy, impr, mc->GRIDSIZE_B, mc->GRIDSIZE_MPR);
     const double b = mc->GRID_B[ib];
-    const double service = (1.0 - mc->DEBT_M) * mc->DEBT_Z + mc->DEBT_M;
+    const double service = debt_service(mc);
     const DebtRow row{mc,      qH_ND + r, qL_ND + r, CVND + r, defprob + r, (1.0 - mc->DEBT_M) * b,
                       mc->GRID_Y_ND[iy] - b * service, service};
-    const double high_default = (1.0 - mc->PROB_HL) * qH_D[r + ib] + mc->PROB_HL * qL_D[r + ib];
-    const double low_default = (1.0 - mc->PROB_LH_D) * qL_D[r + ib] + mc->PROB_LH_D * qH_D[r + ib];
+    const double high_default = defaulted_value_high(mc, qH_D[r + ib], qL_D[r + ib]);
+    const double low_default = defaulted_value_low(mc, qH_D[r + ib], qL_D[r + ib]);
     return SweepState{row, ib, VD, high_default, low_default};
 }
 
@@ -608,9 +603,8 @@ LIQ_DEVICE void hold_to_bottom(SweepState& s, Recorder& record)
 LIQ_DEVICE SweepResult result_of(const SweepState& s)
 {
     const ModelConstantsRef mc = s.row.mc;
-    return SweepResult{s.sum_v / mc->MSD_MMASS, max0(s.sum_h) / mc->MSD_MMASS,
-                       max0(s.sum_l - mc->HOLDING_COST) / mc->MSD_MMASS, (s.phi_thresh - s.phi_mlb) / mc->MSD_MMASS,
-                       s.thresh};
+    return SweepResult{s.sum_v / mc->MSD_MMASS, state_payoff_high(mc, s.sum_h), state_payoff_low(mc, s.sum_l),
+                       (s.phi_thresh - s.phi_mlb) / mc->MSD_MMASS, s.thresh};
 }
 
 // The sweep of state s, stopped after max_passes passes, telling `record` of
