@@ -27,6 +27,8 @@ int exact_moments(const Parms& parms, const SolutionView& solution, Moments& mom
     if (ComputeChain(parms, solution, part, dist, why))
         return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
     ExactMoments(parms, solution, part, dist, mom);
+    const std::string edges = EdgeMassWarning(parms, mom);
+    if (!edges.empty()) mexWarnMsgIdAndTxt("liquidityMoments:EdgeMass", "%s", edges.c_str());
     return 0;
 }
 
@@ -66,20 +68,24 @@ mxArray* scalar(double value)
     return a;
 }
 
-// The structure of liquidityMoments: the moments, se, source and periods.
+// The structure of liquidityMoments: the moments, the edge masses, se,
+// source and periods.
 mxArray* pack(const Moments& mom)
 {
-    std::array<const char*, kMoments + 3> names;
+    std::array<const char*, kMoments + kEdgeMasses + 3> names;
     for (size_t k = 0; k < kMoments; ++k) names[k] = kMomentNames[k];
-    names[kMoments] = "se";
-    names[kMoments + 1] = "source";
-    names[kMoments + 2] = "periods";
+    for (size_t k = 0; k < kEdgeMasses; ++k) names[kMoments + k] = kEdgeMassNames[k];
+    const size_t last = kMoments + kEdgeMasses;
+    names[last] = "se";
+    names[last + 1] = "source";
+    names[last + 2] = "periods";
     mxArray* out = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
     mxArray* se = mxCreateStructMatrix(1, 1, kMoments, names.data());
     for (size_t k = 0; k < kMoments; ++k) {
         mxSetField(out, 0, names[k], scalar(mom.value[k]));
         mxSetField(se, 0, names[k], scalar(mom.se[k]));
     }
+    for (size_t k = 0; k < kEdgeMasses; ++k) mxSetField(out, 0, kEdgeMassNames[k], scalar(mom.edge_mass[k]));
     mxSetField(out, 0, "se", se);
     mxSetField(out, 0, "source", mxCreateString(mom.from_paths ? "paths" : "stationary distribution"));
     mxSetField(out, 0, "periods", scalar(mom.periods));

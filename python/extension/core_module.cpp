@@ -361,6 +361,7 @@ nb::dict moments_dict(const Moments& m)
         out[kMomentNames[k]] = m.value[k];
         se[kMomentNames[k]] = m.se[k];
     }
+    for (size_t k = 0; k < kEdgeMasses; ++k) out[kEdgeMassNames[k]] = m.edge_mass[k];
     out["se"] = se;
     out["source"] = m.from_paths ? "paths" : "stationary distribution";
     out["periods"] = m.periods;
@@ -416,7 +417,9 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
         if (!failed) ExactMoments(a.parms, a.solution, part, dist, mom);
     }
     if (failed) return {std::string("liquidityMoments:") + why.mnemonic, why.message, {}, converged};
-    return {"", "", moments_dict(mom), converged};
+    nb::dict out = moments_dict(mom);
+    out["edge_warning"] = EdgeMassWarning(a.parms, mom);  // the Python layer raises it
+    return {"", "", out, converged};
 }
 
 // The paths of one simulation, host memory the numpy arrays share.
@@ -484,6 +487,7 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
 std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
 
 std::vector<std::string> moment_names() { return {kMomentNames.begin(), kMomentNames.end()}; }
+std::vector<std::string> edge_mass_names() { return {kEdgeMassNames.begin(), kEdgeMassNames.end()}; }
 
 std::vector<std::string> paths_field_names() { return {kPathsFieldNames.begin(), kPathsFieldNames.end()}; }
 
@@ -494,16 +498,16 @@ std::vector<std::string> parameter_keys()
     return keys;
 }
 
-// One warning text per name that is no key, naming the nearest key.
-std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+// (name, the nearest key, the warning text) of each name that is no key.
+std::vector<std::tuple<std::string, std::string, std::string>> unknown_parameters(const std::vector<std::string>& names)
 {
     ParmView view;
     view.has_element = true;
     for (const std::string& name : names) view.fields.push_back({name});
-    std::vector<std::string> texts;
+    std::vector<std::tuple<std::string, std::string, std::string>> unknown;
     for (const UnknownField& f : UnknownFields(view, KeyNames(ParameterTable<Parms>())))
-        texts.push_back(UnknownFieldWarning(f));
-    return texts;
+        unknown.emplace_back(f.name, f.nearest, UnknownFieldWarning(f));
+    return unknown;
 }
 
 }  // namespace
@@ -521,6 +525,7 @@ NB_MODULE(_core, m)
           nb::arg("threads"));
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
+    m.def("edge_mass_names", &edge_mass_names);
     m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));

@@ -20,7 +20,7 @@ sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import (Distribution, Moments, Paths, Policy, distribution, moments, policy, print_moments,
+from ._analysis import (Distribution, EdgeMassWarning, Moments, Paths, Policy, distribution, moments, policy, print_moments,
                         simulate)
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
@@ -31,6 +31,7 @@ from ._sweep import sweep
 __all__ = [
     "ConvergenceInfo",
     "Distribution",
+    "EdgeMassWarning",
     "Grids",
     "LiquidityVfiError",
     "Moments",

@@ -76,14 +76,29 @@ class Paths:
     spread_bp: np.ndarray
 
 
+class EdgeMassWarning(UserWarning):
+    """More than 1% of the stationary mass at an edge of a grid (the top debt
+    point, the lowest or the highest TFP point): the moments describe the
+    grid rather than the model. ``identifier`` is ``liquidityMoments:EdgeMass``
+    (``sweep:EdgeMass`` for a sweep's rows)."""
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
 @dataclasses.dataclass(eq=False)
 class Moments:
     """The fields of ``liquidityMoments``' structure (see its help for the
     definitions): shares and ratios as fractions, spreads in basis points,
-    per year with four periods a year. ``se`` maps each moment to its
-    jackknife standard error across paths (0 for the exact moments);
-    ``source`` is ``"stationary distribution"`` or ``"paths"``; ``periods``
-    the number of periods the moments rest on (infinite for the exact ones).
+    per year with four periods a year. ``mass_debt_top``, ``mass_tfp_low``
+    and ``mass_tfp_high`` are the stationary mass at the edges of the grids
+    (the share of periods starting at the top debt point, in either
+    standing, and at the lowest and highest TFP point; NaN from paths).
+    ``se`` maps each moment to its jackknife standard error across paths (0
+    for the exact moments); ``source`` is ``"stationary distribution"`` or
+    ``"paths"``; ``periods`` the number of periods the moments rest on
+    (infinite for the exact ones).
     """
 
     share_default: float
@@ -96,6 +111,9 @@ class Moments:
     corr_spread_output: float
     corr_tb_output: float
     liquidity_discount: float
+    mass_debt_top: float
+    mass_tfp_low: float
+    mass_tfp_high: float
     se: dict
     source: str
     periods: float
@@ -249,8 +267,11 @@ def moments_to(stream, params, solution, paths=None, *, threads=None):
     """:func:`moments` with its console lines written to ``stream`` (None:
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
-    return Moments(**_run("liquidityMoments", _core.moments, params, solution, given, stream,
-                          thread_count(threads), depth=1))
+    out = _run("liquidityMoments", _core.moments, params, solution, given, stream, thread_count(threads), depth=1)
+    edges = out.pop("edge_warning", "")
+    if edges:
+        warnings.warn(EdgeMassWarning(edges, "liquidityMoments:EdgeMass"), stacklevel=3)
+    return Moments(**out)
 
 
 def moments(params, solution, paths=None, *, threads=None):
@@ -287,7 +308,15 @@ def moments(params, solution, paths=None, *, threads=None):
         exact moments; ``liquidityMoments:InputNotStruc`` when
         ``paths`` is not a mapping, ``:BadPaths`` (the message names the
         field) when a field is missing, of another dtype or shape.
-        A solution that did not converge gives a :class:`NotConvergedWarning`.
+
+    Warns
+    -----
+    NotConvergedWarning
+        The solution did not converge.
+    EdgeMassWarning
+        The exact moments put more than 1% of the stationary mass at an
+        edge of a grid (``liquidityMoments:EdgeMass``; the message names the
+        edge, its share and the key that moves it).
 
     Examples
     --------
