@@ -189,10 +189,8 @@ for k = 1:numel(names)
   s.(names{k}) = NaN;
 end
 s.edge_mass_note = '';
-state = warning();
+state = [warning('on', 'liquidityMoments:EdgeMass'), warning('off', 'liquidityMoments:NotConverged')];
 restore = onCleanup(@() warning(state));
-warning('on', 'liquidityMoments:EdgeMass');
-warning('off', 'liquidityMoments:NotConverged');
 lastwarn('');
 try
   evalc('m = liquidityMoments(p, out);');
