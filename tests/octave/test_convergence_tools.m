@@ -7,7 +7,7 @@ p.gridsize_mpr = 2;
 p.gridsize_b = 12;
 
 %% The error history figure: its title gives the verdict.
-[~, convergedInfo] = runLiquidityVfi(p, 0, 0);
+[direct, convergedInfo] = runLiquidityVfi(p, 0, 0);
 short = p; short.maxiters = 20;
 warning('off', 'runLiquidityVfi:NotConverged');
 [shortOut, shortInfo] = runLiquidityVfi(short, 0, 0);
