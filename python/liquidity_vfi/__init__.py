@@ -15,18 +15,18 @@ moments(params, solution, paths=None)   exact moments, or from paths -> Moments
 print_moments(moments, data=None)       the moments as a paper's table
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
-sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+sweep(base, grid, client=None, ...)     a grid of independent solves on Dask -> pandas table
 
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import (Distribution, EdgeMassWarning, Moments, Paths, Policy, distribution, moments, policy, print_moments,
-                        simulate)
+from ._analysis import (Distribution, EdgeMassWarning, Moments, Paths, Policy, distribution, moments, policy,
+                        print_moments, simulate)
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
-from ._sweep import sweep
+from ._sweep import SweepInterrupted, sweep
 
 __all__ = [
     "ConvergenceInfo",
@@ -40,6 +40,7 @@ __all__ = [
     "Policy",
     "Solution",
     "SolveInterrupted",
+    "SweepInterrupted",
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",

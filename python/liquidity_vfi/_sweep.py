@@ -228,7 +228,7 @@ def _read_rows(path):
     """The rows of a sweep's table by point, as solve_point returned them."""
     import pandas as pd
 
-    table = pd.read_csv(path, float_precision="round_trip", keep_default_na=False, na_values=[""])
+    table = pd.read_csv(path, keep_default_na=False, na_values=[""])
     fields = set(_row())
     rows = {}
     for record in table.to_dict("records"):
