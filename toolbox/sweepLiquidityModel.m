@@ -83,8 +83,8 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %       p.gridsize_b = 50;
 %       [out, info, rows] = sweepLiquidityModel(p, 'beta', [0.95 0.952 0.954]);
 %       % every combination of two keys, written to a folder as they finish
-%       sweepLiquidityModel(p, 'beta', [0.95 0.952], 'r', [0.01 0.0105], 'OutDir', 'sweep');
-%       sweepLiquidityModel(p, 'beta', [0.95 0.952], 'r', [0.01 0.0105], 'OutDir', 'sweep', 'Resume', true);
+%       sweepLiquidityModel(p, 'beta', [0.95 0.954], 'r', [0.01 0.011], 'OutDir', 'sweep');
+%       sweepLiquidityModel(p, 'beta', [0.95 0.954], 'r', [0.01 0.011], 'OutDir', 'sweep', 'Resume', true);
 %       % keys that move together: the m shock narrowed, its bounds at two
 %       % standard deviations
 %       s = [0.006; 0.0045];
