@@ -20,7 +20,7 @@
 %   plotLiquidityConvergence   - Error history of a solve on a log scale.
 %
 % Calibration
-%   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
+%   sweepLiquidityModel        - Solve a set of calibrations, each on its own, as a table (to disk, resumable).
 %
 % Simulation and moments
 %   printLiquidityMoments      - Print the moments of a solved model as a paper's table.
