@@ -20,7 +20,7 @@
 %   plotLiquidityConvergence   - Error history of a solve on a log scale.
 %
 % Calibration
-%   sweepLiquidityModel        - Solve a set of calibrations, each on its own, as a table (to disk, resumable).
+%   sweepLiquidityModel        - Solve a set of calibrations, each on its own, and tabulate them.
 %
 % Simulation and moments
 %   printLiquidityMoments      - Print the moments of a solved model as a paper's table.
