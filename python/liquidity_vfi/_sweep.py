@@ -204,10 +204,10 @@ class _Folder:
     def solution_path(self, i):
         return os.path.join(self.path, f"point_{i:04d}.{self.out_format}")
 
-    def write(self, points, rows):
+    def write(self, points, rows, lost):
         import pandas as pd
 
-        done = [i for i, row in enumerate(rows) if row is not None]
+        done = [i for i, row in enumerate(rows) if row is not None and i not in lost]
         table = pd.DataFrame([{"point": i, **_plain(points[i]), **rows[i]} for i in done])
         _replace(self.table, lambda f: table.to_csv(f, index=False))
 
@@ -265,31 +265,40 @@ def _run(client, points, params, rows, folder, device, threads_per_solve, moment
                          key=[f"liquidity-solve-{tag}-{i}" for i in todo], pure=False)
     index = {f.key: i for f, i in zip(futures, todo)}
     counts = {}
+    lost = set()  # rows of tasks the cluster gave up on: not written, so that resume tries them again
+    unwritten = False
     with tqdm(total=len(points), initial=len(points) - len(todo), desc="sweep", unit="point",
               disable=not progress) as bar:
         try:
-            for future in as_completed(futures):
+            finishing = as_completed(futures)
+            for future in finishing:
                 i = index[future.key]
                 if future.status == "finished":
                     rows[i] = future.result()
-                    if folder is not None:
-                        folder.write(points, rows)
+                    unwritten = True
                 else:
                     # The scheduler gave up on the task (its workers kept
-                    # dying), or the client lost its cluster: a row, but none
-                    # the table on disk keeps, so that resume tries again.
+                    # dying), or the client lost its cluster.
                     try:
                         e = future.exception()
                     except Exception as cancelled:
                         e = cancelled
                     rows[i] = _row(f"{type(e).__name__}: {e}", moments=moments)
+                    lost.add(i)
                 future.release()
                 what = _describe(rows[i])
                 counts[what] = counts.get(what, 0) + 1
                 bar.set_postfix_str(", ".join(f"{n} {w}" for w, n in counts.items()), refresh=False)
                 bar.update(1)
+                # Once the rows that are ready are in: one write for a burst
+                # of them, so that the writes never hold up a fast sweep.
+                if folder is not None and unwritten and not finishing.has_ready():
+                    folder.write(points, rows, lost)
+                    unwritten = False
         except KeyboardInterrupt:
             client.cancel(futures)
+            if folder is not None and unwritten:
+                folder.write(points, rows, lost)
             raise
 
 
