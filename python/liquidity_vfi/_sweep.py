@@ -6,12 +6,14 @@ the points are independent tasks. Independent solves scale almost perfectly
 across processes, while the threads of one small solve do not; the default
 is therefore one worker process per core and one thread per solve.
 
-With ``out_dir`` the table is written to ``sweep.csv`` as its rows finish
-(replaced whole each time, so a reader never sees half a row), beside the
-sweep's description ``sweep.json`` and the solutions; ``resume=True`` solves
-only the points the table lacks.
+With ``out_dir`` each row is appended to the table ``sweep.csv`` as it
+finishes (one write of the whole line, so a reader or a killed sweep never
+leaves half a row, and a row costs the same however long the table), beside
+the sweep's description ``sweep.json`` and the solutions; ``resume=True``
+solves only the points the table lacks.
 """
 
+import csv
 import io
 import itertools
 import json
@@ -204,12 +206,34 @@ class _Folder:
     def solution_path(self, i):
         return os.path.join(self.path, f"point_{i:04d}.{self.out_format}")
 
-    def write(self, points, rows, lost):
-        import pandas as pd
+    def append(self, i, point, row):
+        """Adds point i's row to the table, the header first in a new one.
 
-        done = [i for i, row in enumerate(rows) if row is not None and i not in lost]
-        table = pd.DataFrame([{"point": i, **_plain(points[i]), **rows[i]} for i in done])
-        _replace(self.table, lambda f: table.to_csv(f, index=False))
+        One write of the whole line to a file opened for appending: a row is
+        on disk whole once this returns, and a process killed at any moment
+        leaves whole rows only. Rows stand in the order they finished.
+        """
+        line = io.StringIO()
+        writer = csv.writer(line, lineterminator="\n")
+        if not os.path.exists(self.table):
+            writer.writerow(["point", *point, *row])
+        writer.writerow([i, *map(_cell, point.values()), *map(_cell, row.values())])
+        fd = os.open(self.table, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+        try:
+            os.write(fd, line.getvalue().encode())
+        finally:
+            os.close(fd)
+
+
+def _cell(value):
+    # As pandas reads it back: NaN and None empty, numbers in full.
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return ""
+    if isinstance(value, (list, tuple, np.ndarray)):
+        return json.dumps(_plain(value))
+    if isinstance(value, (float, np.floating)):
+        return repr(float(value))
+    return value
 
 
 def _replace(path, write):
@@ -229,7 +253,7 @@ def _read_rows(path):
     """The rows of a sweep's table by point, as solve_point returned them."""
     import pandas as pd
 
-    table = pd.read_csv(path, keep_default_na=False, na_values=[""])
+    table = pd.read_csv(path, keep_default_na=False, na_values=[""]).sort_values("point")
     fields = set(_row())
     rows = {}
     for record in table.to_dict("records"):
@@ -265,40 +289,29 @@ def _run(client, points, params, rows, folder, device, threads_per_solve, moment
                          key=[f"liquidity-solve-{tag}-{i}" for i in todo], pure=False)
     index = {f.key: i for f, i in zip(futures, todo)}
     counts = {}
-    lost = set()  # rows of tasks the cluster gave up on: not written, so that resume tries them again
-    unwritten = False
     with tqdm(total=len(points), initial=len(points) - len(todo), desc="sweep", unit="point",
               disable=not progress) as bar:
         try:
-            finishing = as_completed(futures)
-            for future in finishing:
+            # The results come as they finish, fetched in the background: a
+            # fetch per future on this thread would cost a round trip each.
+            for future, result in as_completed(futures, with_results=True, raise_errors=False):
                 i = index[future.key]
                 if future.status == "finished":
-                    rows[i] = future.result()
-                    unwritten = True
+                    rows[i] = result
+                    if folder is not None:
+                        folder.append(i, points[i], rows[i])
                 else:
                     # The scheduler gave up on the task (its workers kept
-                    # dying), or the client lost its cluster.
-                    try:
-                        e = future.exception()
-                    except Exception as cancelled:
-                        e = cancelled
-                    rows[i] = _row(f"{type(e).__name__}: {e}", moments=moments)
-                    lost.add(i)
+                    # dying), or the client lost its cluster: a row, but none
+                    # the table on disk keeps, so that resume tries again.
+                    rows[i] = _row(f"{type(result).__name__}: {result}", moments=moments)
                 future.release()
                 what = _describe(rows[i])
                 counts[what] = counts.get(what, 0) + 1
                 bar.set_postfix_str(", ".join(f"{n} {w}" for w, n in counts.items()), refresh=False)
                 bar.update(1)
-                # Once the rows that are ready are in: one write for a burst
-                # of them, so that the writes never hold up a fast sweep.
-                if folder is not None and unwritten and not finishing.has_ready():
-                    folder.write(points, rows, lost)
-                    unwritten = False
         except KeyboardInterrupt:
             client.cancel(futures)
-            if folder is not None and unwritten:
-                folder.write(points, rows, lost)
             raise
 
 
@@ -357,8 +370,9 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         must stay within that host's cores (ValueError otherwise).
     out_dir : path, optional
         Folder that receives every solution as ``point_NNNN.<out_format>``
-        (NNNN: the row), the table as ``sweep.csv``, rewritten as each row
-        finishes, and the sweep's description ``sweep.json``. On a cluster it
+        (NNNN: the row), the table as ``sweep.csv``, a row appended as each
+        point finishes (so in that order; its column ``point`` gives the
+        row), and the sweep's description ``sweep.json``. On a cluster it
         must be shared by the workers. A folder that holds a sweep already is
         refused unless ``resume``.
     out_format : {"npz", "mat"}

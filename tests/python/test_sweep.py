@@ -148,7 +148,7 @@ def test_a_solution_that_cannot_be_written_keeps_the_solves_row(tmp_path):
 def test_the_table_on_disk_is_the_sweeps_and_resume_solves_only_the_rows_it_lacks(client, tmp_path):
     base, grid = small(), {"beta": [0.95, 1.0, 0.954]}
     table = lv.sweep(base, grid, client=client, out_dir=tmp_path, progress=False)
-    on_disk = pd.read_csv(tmp_path / "sweep.csv", index_col="point")
+    on_disk = pd.read_csv(tmp_path / "sweep.csv", index_col="point").sort_index()  # in the order they finished
     pd.testing.assert_frame_equal(on_disk[["beta", "converged", "iterations", "seconds", *MOMENT_FIELDS]],
                                   table[["beta", "converged", "iterations", "seconds", *MOMENT_FIELDS]])
     # The table without point 2: resume solves it alone; the other rows,
@@ -235,7 +235,7 @@ def test_ctrl_c_stops_a_sweep_and_keeps_every_finished_row(host, tmp_path):
     printed = stop(child)
     expected = "INTERRUPTED 2" if host == "python" else "INTERRUPTED runLiquidityVfi:Interrupted"
     assert expected in printed, printed
-    table = pd.read_csv(folder / "sweep.csv")
+    table = pd.read_csv(folder / "sweep.csv").sort_values("point")
     assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [11, 21]
     solutions = sorted(f for f in os.listdir(folder) if f.startswith("point_"))
     assert solutions == (["point_0000.npz", "point_0001.npz"] if host == "python" else
