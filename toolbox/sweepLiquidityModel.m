@@ -135,9 +135,10 @@ for k = 1:n
   try
     [out{k}, info{k}, rows(k)] = solvePoint(q, values(k, :), opts);
   catch err
-    % Only Ctrl-C escapes a point.
-    printTable(sweeps, rows(1:k-1), opts.Moments);
-    fprintf('sweepLiquidityModel: interrupted after %d of %d points%s\n', k - 1, n, resumeHint(folder));
+    if isInterrupt(err)
+      printTable(sweeps, rows(1:k-1), opts.Moments);
+      fprintf('sweepLiquidityModel: interrupted after %d of %d points%s\n', k - 1, n, resumeHint(folder));
+    end
     rethrow(err);
   end
   if ~isempty(folder)

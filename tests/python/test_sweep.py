@@ -233,8 +233,11 @@ def test_ctrl_c_stops_a_sweep_and_keeps_every_finished_row(host, tmp_path):
     wait_for_rows(child, folder / "sweep.csv", 2)
     time.sleep(0.5)  # inside the long solve
     printed = stop(child)
-    expected = "INTERRUPTED 2" if host == "python" else "INTERRUPTED runLiquidityVfi:Interrupted"
-    assert expected in printed, printed
+    if host == "python":
+        assert "INTERRUPTED 2" in printed, printed
+    else:
+        assert "sweepLiquidityModel: interrupted after 2 of 3 points; the finished rows are in " in printed, printed
+        assert "INTERRUPTED runLiquidityVfi:Interrupted" in printed, printed
     table = pd.read_csv(folder / "sweep.csv").sort_values("point")
     assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [11, 21]
     solutions = sorted(f for f in os.listdir(folder) if f.startswith("point_"))
