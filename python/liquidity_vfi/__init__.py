@@ -16,6 +16,7 @@ print_moments(moments, data=None)       the moments as a paper's table
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of independent solves on Dask -> pandas table
+estimate(params, bounds, targets, ...)  moment matching on the exact moments -> Estimate
 
 Command line: ``python -m liquidity_vfi --help``.
 """
@@ -23,6 +24,7 @@ Command line: ``python -m liquidity_vfi --help``.
 from ._analysis import (Distribution, EdgeMassWarning, Moments, Paths, Policy, distribution, moments, policy,
                         print_moments, simulate)
 from ._baseline import baseline_parameters
+from ._estimate import Estimate, EstimationInterrupted, estimate
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
@@ -32,6 +34,8 @@ __all__ = [
     "ConvergenceInfo",
     "Distribution",
     "EdgeMassWarning",
+    "Estimate",
+    "EstimationInterrupted",
     "Grids",
     "LiquidityVfiError",
     "Moments",
@@ -44,6 +48,7 @@ __all__ = [
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",
+    "estimate",
     "inspect_grids",
     "load_solution",
     "moments",
