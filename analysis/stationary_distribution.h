@@ -12,6 +12,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "solver/simulate.h"
+#include "solver/solution_check.h"
 
 struct StationaryDistribution {
     // Probability of each state in good standing and in default, in the
@@ -35,19 +36,13 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 
 // NotUnique: the chain has more than one closed class of states; Failed: the
 // policy is not a number somewhere, memory ran out or the iteration did not
-// reach the tolerance. Either way the reason has been printed.
+// reach the tolerance (the reason printed), or the user asked to stop
+// (platform/interrupt.h; nothing printed). The iteration asks once per
+// iteration of the chain whether to stop.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
-
-// Why the chain of a solved model could not be analysed: the mnemonic of the
-// entry's identifier ("<module>:<mnemonic>") and the message, without a
-// final newline.
-struct ChainRefusal {
-    const char* mnemonic = "";
-    const char* message = "";
-};
 
 // The exact policy's partition (on the CPU) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
-// them; 0, or 1 with `why` set.
+// them; 0, or 1 with `why` set: Policy, NotUnique, NotFound or Interrupted.
 int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why);
+                 AnalysisRefusal& why);

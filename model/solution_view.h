@@ -18,8 +18,10 @@ struct SolutionView {
 
 // Fills `solution` from the fields of a result. Every field of a
 // runLiquidityVfi result must be there, numeric and of the size the grids of
-// `parms` give it, and the grids and transition matrices it carries must be
-// those `parms` builds. Returns 0, or 1 after printing what is wrong.
+// `parms` give it, the seven iterated arrays finite, and the grids and
+// transition matrices it carries must be those `parms` builds. Returns 0, or
+// 1 after printing what is wrong. Whether the arrays solve the model of
+// `parms` is for solver/solution_check.h to tell.
 int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& solution);
 
 // The solver's own test: every price and default-probability error within

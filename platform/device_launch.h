@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/device_reduce.h"
+#include "platform/hostdev.h"
 
 #ifdef __CUDACC__
 #include <cuda_runtime.h>
@@ -78,6 +79,14 @@ struct Maxima {
 
 // ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
 inline int block_count(int n) { return static_cast<int>(std::ceil(n * 0.0078125)); }
+
+// A kernel body shifted to start at item `begin`.
+template <class Body>
+struct Shifted {
+    int begin;
+    Body body;
+    LIQ_DEVICE void operator()(int t) const { body(begin + t); }
+};
 
 #ifdef __CUDACC__
 
@@ -308,5 +317,13 @@ int upload_constant(T& symbol, const void* src, size_t bytes, const char*)
 }
 
 #endif
+
+// body(t) for every t in [begin, begin + n): one launch over part of the
+// items, for a caller that asks between parts whether to stop.
+template <class Body>
+int launch_range(const char* kernel, int begin, int n, Body body)
+{
+    return launch(kernel, n, Shifted<Body>{begin, body});
+}
 
 }  // namespace device

@@ -25,3 +25,8 @@ std::unique_lock<std::mutex> LockConstantBlock();
 // Fills the constant block from a checked record; the caller holds the lock.
 // Returns 0, or 1 after printing which copy failed.
 int UploadConstants(const Parms& parms);
+
+// What a call that runs kernels on a checked record does first: refuses a
+// device that does not exist, takes the lock into `lock`, selects the device
+// and fills the block. Returns 0, or 1 after printing what failed.
+int OpenDevice(const Parms& parms, int useDevice, std::unique_lock<std::mutex>& lock);

@@ -5,6 +5,7 @@
 
 #include "solver/constant_upload.h"
 
+#include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
 
@@ -112,4 +113,15 @@ int UploadConstants(const Parms& parms)
     failed |= device::upload_constant(GRID_RECOVERY_FRAC, reentry.fraction.data(), 8 * nb, "GRID_RECOVERY_FRAC");
     failed |= device::synchronize("the constant upload");
     return failed ? 1 : 0;
+}
+
+int OpenDevice(const Parms& parms, int useDevice, std::unique_lock<std::mutex>& lock)
+{
+    const int count = device::count();
+    if (useDevice < 0 || useDevice >= count) {
+        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
+        return 1;
+    }
+    lock = LockConstantBlock();
+    return device::select(useDevice) || UploadConstants(parms);
 }

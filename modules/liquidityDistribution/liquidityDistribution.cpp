@@ -33,12 +33,13 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (nlhs > 1) return failure.set(kModule, "nlhs", kUsage);
     Parms parms;
     SolutionView solution;
-    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
+    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], {"Policy", "Error computing the policy."}, parms, solution,
+                             failure))
+        return 1;
     Partition part;
     StationaryDistribution dist;
-    ChainRefusal why;
-    if (ComputeChain(parms, solution, part, dist, why))
-        return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
+    AnalysisRefusal why;
+    if (ComputeChain(parms, solution, part, dist, why)) return Refuse(kModule, why, failure);
 
     mxArray* out = mxCreateStructMatrix(1, 1, static_cast<int>(sizeof kFields / sizeof kFields[0]), kFields);
     plhs[0] = out;

@@ -23,10 +23,10 @@ int exact_moments(const Parms& parms, const SolutionView& solution, Moments& mom
 {
     Partition part;
     StationaryDistribution dist;
-    ChainRefusal why;
-    if (ComputeChain(parms, solution, part, dist, why))
-        return failure.set(kModule, why.mnemonic, std::string(why.message) + "\n");
-    ExactMoments(parms, solution, part, dist, mom);
+    AnalysisRefusal why;
+    if (ComputeChain(parms, solution, part, dist, why)) return Refuse(kModule, why, failure);
+    if (ExactMoments(parms, solution, part, dist, mom))
+        return Refuse(kModule, FailureOrInterrupt({"Moments", "Error computing the moments."}), failure);
     return 0;
 }
 
@@ -55,7 +55,8 @@ int path_moments(const mxArray* sim, Moments& mom, Failure& failure)
     PathsView view;
     std::string message;
     if (ReadPaths(fields, view, message)) return failure.set(kModule, "BadPaths", message);
-    if (PathMoments(view, mom)) return failure.set(kModule, "Moments", "Error computing the moments.\n");
+    if (PathMoments(view, mom))
+        return Refuse(kModule, FailureOrInterrupt({"Moments", "Error computing the moments."}), failure);
     return 0;
 }
 
@@ -96,7 +97,9 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
 
     Parms parms;
     SolutionView solution;
-    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
+    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], {"Policy", "Error computing the policy."}, parms, solution,
+                             failure))
+        return 1;
     Moments mom;
     if (sim ? path_moments(sim, mom, failure) : exact_moments(parms, solution, mom, failure)) return 1;
     plhs[0] = pack(mom);

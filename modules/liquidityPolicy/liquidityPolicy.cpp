@@ -22,14 +22,14 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
 {
     if (nrhs != 2) return failure.set(kModule, "nrhs", kUsage);
     if (nlhs > 1) return failure.set(kModule, "nlhs", kUsage);
+    const AnalysisRefusal failed{"Policy", "Error computing the policy."};
     Parms parms;
     SolutionView solution;
-    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
+    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], failed, parms, solution, failure)) return 1;
     Partition part;
-    if (ComputePartition(parms, solution, 0, part)) return failure.set(kModule, "Policy", "Error computing the policy.\n");
-
     PolicyTables tables;
-    if (TabulatePolicy(parms, part, tables)) return failure.set(kModule, "Policy", "Error computing the policy.\n");
+    if (ComputePartition(parms, solution, 0, part) || TabulatePolicy(parms, part, tables))
+        return Refuse(kModule, FailureOrInterrupt(failed), failure);
 
     mxArray* out = mxCreateStructMatrix(1, 1, static_cast<int>(sizeof kFields / sizeof kFields[0]), kFields);
     plhs[0] = out;

@@ -4,8 +4,7 @@
 
 #include "modules/mex/mex_parameters.h"
 
-int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* out, Parms& parms,
-                         SolutionView& solution, Failure& failure)
+int ReadAnalysisParms(const char* module, const mxArray* p, const mxArray* out, Parms& parms, Failure& failure)
 {
     if (!mxIsStruct(p)) return failure.set(module, "InputNotStruc", "Input[0] must be a structure.\n");
     if (!mxIsStruct(out)) return failure.set(module, "InputNotStruc", "Input[1] must be a structure.\n");
@@ -13,13 +12,12 @@ int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* ou
     WarnUnknownFields(module, view, KeyNames(ParameterTable<Parms>()));
     if (ReadParms(parms, view, GridLimits::Solver))
         return failure.set(module, "ReadParms", "Error reading parameters.\n");
-    if (ReadSolution(ViewOfStruct(out), parms, solution))
-        return failure.set(module, "BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters.\n");
-    if (!SolutionConverged(solution, parms))
-        mexWarnMsgIdAndTxt((std::string(module) + ":NotConverged").c_str(),
-                           "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow "
-                           "its last iterate.");
     return 0;
+}
+
+int Refuse(const char* module, const AnalysisRefusal& why, Failure& failure)
+{
+    return failure.set(module, why.mnemonic, why.message + "\n");
 }
 
 mxArray* CreateStateArray(const Parms& parms)

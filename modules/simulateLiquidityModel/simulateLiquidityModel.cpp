@@ -73,12 +73,18 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (opts && !(mxIsStruct(opts) && mxGetNumberOfElements(opts) == 1))
         return failure.set(kModule, "InputNotStruc", "Input[2] must be a structure with one element.\n");
 
+    const AnalysisRefusal failed{"Simulate", "Error simulating the paths."};
     Parms parms;
     SolutionView solution;
-    if (ReadParmsAndSolution(kModule, prhs[0], prhs[1], parms, solution, failure)) return 1;
     PathOptions options;
     int device = 0;
-    if (read_options(opts, parms, options, device, failure)) return 1;
+    std::string refusal;
+    if (ReadAnalysisParms(kModule, prhs[0], prhs[1], parms, failure) ||
+        read_options(opts, parms, options, device, failure) ||
+        AcceptResult(kModule, prhs[1], parms, device, failed, solution, failure))
+        return 1;
+    if (CheckPathMemory(options, device, refusal))
+        return refusal.empty() ? Refuse(kModule, failed, failure) : failure.set(kModule, "OutOfMemory", refusal + "\n");
 
     // The record is the output itself: the paths are copied straight into it.
     const size_t T = static_cast<size_t>(options.periods);
@@ -112,7 +118,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     record.spread_bp = real("spread_bp");
     if (SimulatePaths(parms, solution, options, device, record)) {
         mxDestroyArray(out);
-        return failure.set(kModule, "Simulate", "Error simulating the paths.\n");
+        return Refuse(kModule, FailureOrInterrupt(failed), failure);
     }
     plhs[0] = out;
     return 0;

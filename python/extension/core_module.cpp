@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "python/extension/interrupt_python.h"
 #include "solver/path_options.h"
 #include "solver/simulate.h"
+#include "solver/solution_check.h"
 #include "solver/solve.h"
 
 namespace nb = nanobind;
@@ -258,34 +260,72 @@ struct Analysed {
     SolutionView solution;
 };
 
-// (identifier, message) of `module` when reading fails (the reader has
-// printed why), else empty; `converged` by the solver's own test.
-std::pair<std::string, std::string> read_analysed(const std::string& module, const Fields& params,
-                                                  const Fields& result, Analysed& a, bool& converged)
+// (identifier, message) of `module` when the parameters cannot be read (the
+// reader has printed why), else empty.
+std::pair<std::string, std::string> read_parameters(const std::string& module, const Fields& params, Analysed& a)
 {
     if (ReadParms(a.parms, view_of(params), GridLimits::Solver)) return {module + ":ReadParms", "Error reading parameters."};
-    if (ReadSolution(view_of(result), a.parms, a.solution))
-        return {module + ":BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
+    return {};
+}
+
+// (identifier, message) of `module` when the result is refused as a
+// solution of the parameters on device `device` (`own`: the module's refusal
+// of a failed computation), else empty; `converged` by the solver's own test.
+std::pair<std::string, std::string> accept_result(const std::string& module, const Fields& result, int device,
+                                                  const AnalysisRefusal& own, bool signals, Analysed& a,
+                                                  bool& converged)
+{
+    const ParmView view = view_of(result);
+    AnalysisRefusal why;
+    int refused = 0;
+    {
+        nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
+        refused = AcceptSolution(a.parms, view, device, own, a.solution, why);
+    }
+    if (refused) return {module + ":" + why.mnemonic, why.message};
     converged = SolutionConverged(a.solution, a.parms);
     return {};
 }
 
+std::pair<std::string, std::string> read_analysed(const std::string& module, const Fields& params,
+                                                  const Fields& result, const AnalysisRefusal& own, bool signals,
+                                                  Analysed& a, bool& converged)
+{
+    auto refused = read_parameters(module, params, a);
+    if (refused.first.empty()) refused = accept_result(module, result, 0, own, signals, a, converged);
+    return refused;
+}
+
+std::pair<std::string, std::string> refusal_of(const std::string& module, const AnalysisRefusal& why)
+{
+    return {module + ":" + why.mnemonic, why.message};
+}
+
 // (identifier, message, result, converged) of liquidityPolicy; converged is
 // None when the reading failed.
-std::tuple<std::string, std::string, nb::dict, std::optional<bool>> policy(const Fields& params, const Fields& result)
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> policy(const Fields& params, const Fields& result,
+                                                                           bool signals)
 {
+    const AnalysisRefusal own{"Policy", "Error computing the policy."};
     Analysed a;
     bool converged = false;
-    const auto [identifier, message] = read_analysed("liquidityPolicy", params, result, a, converged);
+    const auto [identifier, message] = read_analysed("liquidityPolicy", params, result, own, signals, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     auto tables = std::make_unique<PolicyTables>();
+    AnalysisRefusal why;
     int failed = 0;
     {
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         Partition part;
         failed = ComputePartition(a.parms, a.solution, 0, part) || TabulatePolicy(a.parms, part, *tables);
+        if (failed) why = FailureOrInterrupt(own);
     }
-    if (failed) return {"liquidityPolicy:Policy", "Error computing the policy.", {}, converged};
+    if (failed) {
+        const auto [id, text] = refusal_of("liquidityPolicy", why);
+        return {id, text, {}, converged};
+    }
     const nb::capsule owner(tables.get(), [](void* p) noexcept { delete static_cast<PolicyTables*>(p); });
     const PolicyTables* t = tables.release();
     const std::vector<size_t> states = state_shape(a.parms);
@@ -305,21 +345,27 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> policy(const
 }
 
 // (identifier, message, result, converged) of liquidityDistribution.
-std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution(const Fields& params, const Fields& result)
+std::tuple<std::string, std::string, nb::dict, std::optional<bool>> distribution(const Fields& params,
+                                                                                 const Fields& result, bool signals)
 {
     Analysed a;
     bool converged = false;
-    const auto [identifier, message] = read_analysed("liquidityDistribution", params, result, a, converged);
+    const auto [identifier, message] = read_analysed(
+        "liquidityDistribution", params, result, {"Policy", "Error computing the policy."}, signals, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     auto dist = std::make_unique<StationaryDistribution>();
-    ChainRefusal why;
+    AnalysisRefusal why;
     int failed = 0;
     {
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         Partition part;
         failed = ComputeChain(a.parms, a.solution, part, *dist, why);
     }
-    if (failed) return {std::string("liquidityDistribution:") + why.mnemonic, why.message, {}, converged};
+    if (failed) {
+        const auto [id, text] = refusal_of("liquidityDistribution", why);
+        return {id, text, {}, converged};
+    }
     const nb::capsule owner(dist.get(), [](void* p) noexcept { delete static_cast<StationaryDistribution*>(p); });
     const StationaryDistribution* d = dist.release();
     const std::vector<size_t> states = state_shape(a.parms);
@@ -372,14 +418,18 @@ nb::dict moments_dict(const Moments& m)
 // lines go to `stream` (None: sys.stdout); `threads` as for solve.
 std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(const Fields& params, const Fields& result,
                                                                             const std::optional<PathsArrays>& paths,
-                                                                            nb::handle stream, int threads)
+                                                                            nb::handle stream, int threads,
+                                                                            bool signals)
 {
     const console::PythonStream lines(stream.ptr());
+    const ThreadCount count(threads);
     Analysed a;
     bool converged = false;
-    const auto [identifier, message] = read_analysed("liquidityMoments", params, result, a, converged);
+    const auto [identifier, message] = read_analysed("liquidityMoments", params, result,
+                                                     {"Policy", "Error computing the policy."}, signals, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     Moments mom;
+    PathsView view;
     if (paths) {
         std::array<PathsField, kPathsFields> fields;
         for (const auto& [name, reals, flags] : *paths)
@@ -392,30 +442,34 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
                 else
                     fields[k].kind = PathsField::Kind::Other;
             }
-        PathsView view;
         std::string refusal;
         if (ReadPaths(fields, view, refusal))
             return {"liquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
                     converged};
-        int failed = 0;
-        {
-            nb::gil_scoped_release released;
-            failed = PathMoments(view, mom);
-        }
-        if (failed) return {"liquidityMoments:Moments", "Error computing the moments.", {}, converged};
-        return {"", "", moments_dict(mom), converged};
     }
-    ChainRefusal why;
+    AnalysisRefusal why;
     int failed = 0;
     {
         nb::gil_scoped_release released;
-        const ThreadCount count(threads);
-        Partition part;
-        StationaryDistribution dist;
-        failed = ComputeChain(a.parms, a.solution, part, dist, why);
-        if (!failed) ExactMoments(a.parms, a.solution, part, dist, mom);
+        const interrupt::PythonSignals checks(signals);
+        const AnalysisRefusal own{"Moments", "Error computing the moments."};
+        if (paths) {
+            failed = PathMoments(view, mom);
+            if (failed) why = FailureOrInterrupt(own);
+        } else {
+            Partition part;
+            StationaryDistribution dist;
+            failed = ComputeChain(a.parms, a.solution, part, dist, why);
+            if (!failed && ExactMoments(a.parms, a.solution, part, dist, mom)) {
+                failed = 1;
+                why = FailureOrInterrupt(own);
+            }
+        }
     }
-    if (failed) return {std::string("liquidityMoments:") + why.mnemonic, why.message, {}, converged};
+    if (failed) {
+        const auto [id, text] = refusal_of("liquidityMoments", why);
+        return {id, text, {}, converged};
+    }
     return {"", "", moments_dict(mom), converged};
 }
 
@@ -430,11 +484,13 @@ using Options = std::vector<std::tuple<std::string, std::vector<double>, std::st
 // (identifier, message, result, converged) of simulateLiquidityModel; each
 // option given as (name, values, refusal).
 std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(const Fields& params, const Fields& result,
-                                                                             const Options& options)
+                                                                             const Options& options, bool signals)
 {
+    const char* const module = "simulateLiquidityModel";
+    const AnalysisRefusal own{"Simulate", "Error simulating the paths."};
     Analysed a;
     bool converged = false;
-    const auto [identifier, message] = read_analysed("simulateLiquidityModel", params, result, a, converged);
+    const auto [identifier, message] = read_parameters(module, params, a);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     std::vector<PathOption> given;
     for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
@@ -443,7 +499,13 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
     std::string refusal;
     if (ReadPathOptions(given, a.parms, o, device, refusal))
         return {"simulateLiquidityModel:BadOption", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
-                converged};
+                std::nullopt};
+    const auto [id, text] = accept_result(module, result, device, own, signals, a, converged);
+    if (!id.empty()) return {id, text, {}, std::nullopt};
+    if (CheckPathMemory(o, device, refusal)) {
+        if (refusal.empty()) return {"simulateLiquidityModel:Simulate", own.message, {}, converged};
+        return {"simulateLiquidityModel:OutOfMemory", refusal, {}, converged};
+    }
 
     const size_t T = static_cast<size_t>(o.periods);
     const size_t P = static_cast<size_t>(o.paths);
@@ -456,18 +518,29 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> simulate(con
         {"qH", &p.qH},     {"qL", &p.qL},           {"spread_bp", &p.spread_bp}};
     const std::pair<const char*, std::vector<uint8_t>*> flags[] = {
         {"in_default", &p.in_default}, {"default_event", &p.default_event}, {"reentry_event", &p.reentry_event}};
-    for (const auto& [name, v] : reals) v->assign(T * P, 0.0);
-    for (const auto& [name, v] : flags) v->assign(T * P, 0);
+    try {
+        for (const auto& [name, v] : reals) v->assign(T * P, 0.0);
+        for (const auto& [name, v] : flags) v->assign(T * P, 0);
+    } catch (const std::bad_alloc&) {
+        return {"simulateLiquidityModel:OutOfMemory", "Unable to allocate the host memory of the paths.", {},
+                converged};
+    }
     const PathRecord record{p.iy.data(),   p.impr.data(),        p.ib.data(), p.ib_next.data(),
                             p.output.data(), p.m.data(),         p.debt.data(), p.consumption.data(),
                             p.qH.data(),   p.qL.data(),          p.spread_bp.data(), p.in_default.data(),
                             p.default_event.data(), p.reentry_event.data()};
+    AnalysisRefusal why;
     int failed = 0;
     {
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         failed = SimulatePaths(a.parms, a.solution, o, device, record);
+        if (failed) why = FailureOrInterrupt(own);
     }
-    if (failed) return {"simulateLiquidityModel:Simulate", "Error simulating the paths.", {}, converged};
+    if (failed) {
+        const auto [fid, ftext] = refusal_of(module, why);
+        return {fid, ftext, {}, converged};
+    }
 
     const nb::capsule owner(paths.get(), [](void* q) noexcept { delete static_cast<Paths*>(q); });
     paths.release();
@@ -514,11 +587,11 @@ NB_MODULE(_core, m)
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
           nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
-    m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
-    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
-    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
+    m.def("policy", &policy, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
+    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
+    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"), nb::arg("signals"));
     m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
-          nb::arg("threads"));
+          nb::arg("threads"), nb::arg("signals"));
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
     m.def("paths_field_names", &paths_field_names);

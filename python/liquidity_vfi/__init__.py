@@ -24,7 +24,7 @@ from ._analysis import (Distribution, Moments, Paths, Policy, distribution, mome
                         simulate)
 from ._baseline import baseline_parameters
 from ._files import load_solution, save_solution
-from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
+from ._solver import (ConvergenceInfo, Grids, Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
 from ._sweep import sweep
 
@@ -32,6 +32,7 @@ __all__ = [
     "ConvergenceInfo",
     "Distribution",
     "Grids",
+    "Interrupted",
     "LiquidityVfiError",
     "Moments",
     "NotConvergedWarning",

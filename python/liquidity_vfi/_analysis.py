@@ -6,13 +6,14 @@ the stationary distribution, simulated paths and the moments, as
 import dataclasses
 import math
 import sys
+import threading
 import warnings
 from collections.abc import Mapping
 
 import numpy as np
 
 from . import _core
-from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
+from ._solver import (Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
                       thread_count, warn_unknown_parameters)
 
 
@@ -115,7 +116,10 @@ def _run(module, call, params, solution, *extra, depth=0):
     # Warnings name the line that called the public function, `depth` calls
     # above the one that called this.
     fields, result = _read(module, params, solution, depth)
-    identifier, message, out, converged = call(fields, result, *extra)
+    identifier, message, out, converged = call(fields, result, *extra,
+                                               threading.current_thread() is threading.main_thread())
+    if identifier == f"{module}:Interrupted":
+        raise Interrupted(identifier, message)
     if converged is False:
         warnings.warn(NotConvergedWarning(
             "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "

@@ -43,15 +43,20 @@ class LiquidityVfiError(Exception):
         return f"{type(self).__name__}({self.identifier!r}, {self.message!r})"
 
 
-class SolveInterrupted(KeyboardInterrupt):
-    """A solve stopped by Ctrl-C, with the module's ``identifier``
-    (``"runLiquidityVfi:Interrupted"``) and ``message``. A KeyboardInterrupt,
-    so that ``except Exception`` does not swallow it."""
+class Interrupted(KeyboardInterrupt):
+    """A call stopped by Ctrl-C, with the module's ``identifier``
+    (``"<module>:Interrupted"``) and ``message``, every array of the call
+    released. A KeyboardInterrupt, so that ``except Exception`` does not
+    swallow it."""
 
     def __init__(self, identifier, message):
         super().__init__(message)
         self.identifier = identifier
         self.message = message
+
+
+class SolveInterrupted(Interrupted):
+    """A solve stopped by Ctrl-C (``"runLiquidityVfi:Interrupted"``)."""
 
 
 class NotConvergedWarning(UserWarning):
