@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "solver/constant_upload.h"
+#include "solver/simulate_output.h"
 
 namespace {
 
@@ -471,20 +472,15 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
     }
 }
 
-int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 AnalysisRefusal& why)
+Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
+                     StationaryDistribution& dist)
 {
-    if (ComputePartition(parms, solution, 0, partition)) {
-        why = FailureOrInterrupt({"Policy", "Error computing the policy."});
-        return 1;
-    }
+    if (Refusal r = PartitionPolicy(parms, solution, partition)) return r;
     switch (ComputeStationary(parms, partition, dist)) {
-    case StationaryOutcome::Found: return 0;
+    case StationaryOutcome::Found: return {};
     case StationaryOutcome::NotUnique:
-        why = {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
-        return 1;
+        return {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
     case StationaryOutcome::Failed: break;
     }
-    why = FailureOrInterrupt({"NotFound", "Error computing the stationary distribution."});
-    return 1;
+    return FailureOrInterrupt({"NotFound", "Error computing the stationary distribution."});
 }

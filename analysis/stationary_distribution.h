@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "solver/simulate.h"
-#include "solver/solution_check.h"
 
 struct StationaryDistribution {
     // Probability of each state in good standing and in default, in the
@@ -37,12 +37,14 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 // NotUnique: the chain has more than one closed class of states; Failed: the
 // policy is not a number somewhere, memory ran out or the iteration did not
 // reach the tolerance (the reason printed), or the user asked to stop
-// (platform/interrupt.h; nothing printed). The iteration asks once per
-// iteration of the chain whether to stop.
+// (platform/interrupt.h; nothing printed), which it asks once per iteration
+// of the chain.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
 
 // The exact policy's partition (on the CPU) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
-// them; 0, or 1 with `why` set: Policy, NotUnique, NotFound or Interrupted.
-int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 AnalysisRefusal& why);
+// them, once the result has passed CheckSolution. Refusal NotSolution (and
+// the others of CheckSolution), Policy, NotUnique or NotFound when they
+// cannot be found, Interrupted when the user asked to stop.
+Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
+                     StationaryDistribution& dist);

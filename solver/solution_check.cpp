@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/device_runtime.h"
@@ -86,24 +87,8 @@ std::string not_a_solution(const Parms& parms, const PassErrors& e, const PassEr
 
 }  // namespace
 
-AnalysisRefusal FailureOrInterrupt(const AnalysisRefusal& failure)
+Refusal CheckSolution(const Parms& parms, const SolutionView& solution, int useDevice, const Refusal& failure)
 {
-    if (!interrupt::pending()) return failure;
-    interrupt::clear();
-    return {"Interrupted", "Interrupted by the user; every array of the call is released and no result is returned."};
-}
-
-int AcceptSolution(const Parms& parms, const ParmView& result, int useDevice, const AnalysisRefusal& failure,
-                   SolutionView& solution, AnalysisRefusal& why)
-{
-    if (CheckParms(parms, false)) {
-        why = {"CheckParms", "Error with parameter(s)."};
-        return 1;
-    }
-    if (ReadSolution(result, parms, solution)) {
-        why = {"BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
-        return 1;
-    }
     PassErrors e;
     int failed = 1;
     try {
@@ -112,17 +97,13 @@ int AcceptSolution(const Parms& parms, const ParmView& result, int useDevice, co
         // A failed device reduction, or host memory for the pass's threads.
         console::print("Error: %s\n", x.what());
     }
-    if (failed || interrupt::pending()) {
-        why = FailureOrInterrupt(failure);
-        return 1;
-    }
+    if (failed || interrupt::pending()) return FailureOrInterrupt(failure);
     const PassErrorRow tolerance = Tolerances(parms);
     const PassErrorRow reported = reported_changes(solution);
     PassErrorRow bound;
     // fmax ignores a NaN error, which no result with finite arrays reports.
     for (size_t q = 0; q < kQuantities; ++q) bound[q] = kSolutionCheckMultiple * std::fmax(tolerance[q], reported[q]);
     const int q = worst_quantity(e, bound);
-    if (q < 0) return 0;
-    why = {"NotSolution", not_a_solution(parms, e, reported, q, bound[static_cast<size_t>(q)])};
-    return 1;
+    if (q < 0) return {};
+    return {"NotSolution", not_a_solution(parms, e, reported, q, bound[static_cast<size_t>(q)])};
 }

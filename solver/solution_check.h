@@ -30,40 +30,16 @@
 // converged baseline by thousands of tolerances; a 1% change of r by 130).
 #pragma once
 
-#include <string>
-
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "model/parameter_view.h"
+#include "model/refusal.h"
 #include "model/solution_view.h"
 
 constexpr double kSolutionCheckMultiple = 10.0;
 
-// Why an analysis refuses its input: the mnemonic of the entry's identifier
-// ("<module>:<mnemonic>") and the message, without a final newline.
-struct AnalysisRefusal {
-    const char* mnemonic = "";
-    std::string message;
-};
-
-// What every analysis entry checks once it has read the parameters, in this
-// order, on the device `useDevice`:
-//   CheckParms    the solver's parameter checks fail (their warnings printed);
-//   BadSolution   `result` is not a runLiquidityVfi result of the grids of
-//                 `parms`, or its iterated arrays hold a NaN or an infinity
-//                 (ReadSolution has printed why);
-//   NotSolution   one pass from it changes a quantity by more than the check
-//                 allows; the message names the quantity, the change, the
-//                 state and the bound;
-//   `failure`     the entry's own refusal for a failure of its computation,
-//                 when the device fails during the pass (the reason printed:
-//                 a device that does not exist, memory);
-//   Interrupted   the user asked to stop during the pass.
-// Returns 0 with `solution` pointing into `result`, or 1 with `why` set.
-int AcceptSolution(const Parms& parms, const ParmView& result, int useDevice, const AnalysisRefusal& failure,
-                   SolutionView& solution, AnalysisRefusal& why);
-
-// What an analysis reports when its computation returned a failure: the
-// refusal Interrupted when the user asked to stop (the computations that
-// poll stop silently; the request is closed here, as the call reports it),
-// else `failure`.
-AnalysisRefusal FailureOrInterrupt(const AnalysisRefusal& failure);
+// The one pass from `solution` (read and checked by ReadAnalysisInput) on
+// the device `useDevice`. Refusal NotSolution when it changes a quantity by
+// more than the check allows, naming the quantity, the change, the state and
+// the bound; `failure`, the analysis's own refusal of a failed computation,
+// when the device fails (the reason printed: a device that does not exist,
+// memory); Interrupted when the user asked to stop.
+Refusal CheckSolution(const Parms& parms, const SolutionView& solution, int useDevice, const Refusal& failure);

@@ -30,6 +30,9 @@ struct Solution {
     ConvergenceInfo info;
 };
 
+// The fields an initial guess must hold, as messages list them.
+extern const char* const kInitialGuessFields;
+
 // What a caller may ask for besides the parameters.
 struct SolveOptions {
     // A structure with the seven iterated arrays CVD, CVND, qH_ND, qL_ND,

@@ -14,12 +14,12 @@ from collections.abc import Mapping
 import numpy as np
 
 from . import _core
+from ._tables import check_fields, field_names, fields_of_extents, fields_of_kind
 
 # The result's fields, in the order of the MEX module's structure.
-SCALAR_FIELDS = ("iter", "err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
-STATE_FIELDS = ("CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob", "defthresh", "idx_bchoice")
-GRID_FIELDS = ("prob_y", "prob_mpr", "prob_RN_y_mpr_ynext", "grid_y_nd", "grid_y_d", "grid_mpr")
-FIELDS = SCALAR_FIELDS + STATE_FIELDS + GRID_FIELDS
+FIELDS = field_names("solution")
+SCALAR_FIELDS = fields_of_kind("solution", "count", "real")
+STATE_FIELDS = fields_of_extents("solution", "debt", "mpr", "tfp")
 
 
 class LiquidityVfiError(Exception):
@@ -41,6 +41,12 @@ class LiquidityVfiError(Exception):
 
     def __repr__(self):
         return f"{type(self).__name__}({self.identifier!r}, {self.message!r})"
+
+
+def refusal(module, mnemonic_and_message):
+    """The LiquidityVfiError of ``module`` for a (mnemonic, message) pair of the extension."""
+    mnemonic, message = mnemonic_and_message
+    return LiquidityVfiError(f"{module}:{mnemonic}", message)
 
 
 class Interrupted(KeyboardInterrupt):
@@ -101,6 +107,9 @@ class ConvergenceInfo:
     farthest: str
     largest_change: dict
     cycle: dict
+
+
+check_fields(ConvergenceInfo, "info")
 
 
 @dataclasses.dataclass(eq=False)
@@ -197,6 +206,9 @@ class Solution:
         return {name: getattr(self, name) for name in FIELDS}
 
 
+check_fields(Solution, "solution", extra=("info",))
+
+
 @dataclasses.dataclass(eq=False)
 class Grids:
     """What :func:`inspect_grids` returns: the five arrays of inspectLiquidityGrids.
@@ -210,6 +222,9 @@ class Grids:
     P_y: np.ndarray
     P_mpr: np.ndarray
     Q_y_mpr_ynext: np.ndarray
+
+
+check_fields(Grids, "grids")
 
 
 def _values(value):
@@ -231,14 +246,14 @@ def _values(value):
     return np.ascontiguousarray(a, dtype=np.float64).reshape(-1)
 
 
-def parameter_fields(params, module):
+def parameter_fields(params, module, position=0):
     """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
 
-    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping.
+    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping, naming
+    the module's argument ``position`` (None: its only one).
     """
     if not isinstance(params, Mapping):
-        message = "Input[0] must be a structure." if module == "runLiquidityVfi" else "Input must be a structure."
-        raise LiquidityVfiError(f"{module}:InputNotStruc", message)
+        raise refusal(module, _core.input_not_structure(position))
     return [(str(key), _values(value)) for key, value in params.items()]
 
 
@@ -264,9 +279,9 @@ def _real_scalar(value, position):
     """
     a = _values(value)
     if a is None and not _is_complex(value):
-        raise LiquidityVfiError("runLiquidityVfi:InputNotDouble", f"Input[{position}] must be a number.")
+        raise refusal("runLiquidityVfi", _core.input_not_number(position))
     if a is None or a.size != 1:
-        raise LiquidityVfiError("runLiquidityVfi:InputNotScalar", f"Input[{position}] must be a real scalar.")
+        raise refusal("runLiquidityVfi", _core.input_not_real_scalar(position))
     return float(a[0])
 
 
@@ -336,10 +351,7 @@ def _guess_fields(guess):
     if isinstance(guess, Solution):
         guess = guess.fields()
     if not isinstance(guess, Mapping):
-        raise LiquidityVfiError(
-            "runLiquidityVfi:InitialGuess",
-            "initial_guess must be a mapping holding CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob "
-            "(a previous result will do).")
+        raise refusal("runLiquidityVfi", _core.guess_not_structure("initial_guess", "a mapping"))
     return [(str(key), _values(value)) for key, value in guess.items()]
 
 
@@ -355,15 +367,15 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     threads = thread_count(threads)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
-    identifier, message, out, not_converged = _core.solve(
+    identifier, message, out, warning = _core.solve(
         fields, device, display, threads, stream, guess,
         threading.current_thread() is threading.main_thread())
     if identifier == "runLiquidityVfi:Interrupted":
         raise SolveInterrupted(identifier, message)
     if identifier:
         raise LiquidityVfiError(identifier, message)
-    if not_converged:
-        warnings.warn(NotConvergedWarning(not_converged, "runLiquidityVfi:NotConverged"), stacklevel=3)
+    if warning:
+        warnings.warn(NotConvergedWarning(warning, "runLiquidityVfi:NotConverged"), stacklevel=3)
     out["info"] = ConvergenceInfo(**out["info"])
     return Solution(**out)
 
@@ -386,9 +398,9 @@ def inspect_grids(params):
         mapping; ``inspectLiquidityGrids:ReadParms`` ("Error reading
         parameters.") after the reader has printed why it failed.
     """
-    fields = parameter_fields(params, "inspectLiquidityGrids")
+    fields = parameter_fields(params, "inspectLiquidityGrids", position=None)
     warn_unknown_parameters([name for name, _ in fields], "inspectLiquidityGrids")
-    out = _core.inspect_grids(fields)
-    if out is None:
-        raise LiquidityVfiError("inspectLiquidityGrids:ReadParms", "Error reading parameters.")
+    identifier, message, out, _ = _core.inspect_grids(fields)
+    if identifier:
+        raise LiquidityVfiError(identifier, message)
     return Grids(**out)

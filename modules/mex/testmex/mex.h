@@ -46,6 +46,7 @@ size_t mxGetNumberOfElements(const mxArray* a);
 double* mxGetPr(const mxArray* a);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity flag);
 mxArray* mxCreateLogicalScalar(bool value);
 mxArray* mxCreateString(const char* text);
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);
