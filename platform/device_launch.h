@@ -16,6 +16,7 @@
 // is done (platform/stage_team.h).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/device_reduce.h"
+#include "platform/device_runtime.h"
 #include "platform/hostdev.h"
 
 #ifdef __CUDACC__
@@ -166,8 +168,9 @@ template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-    const int chunk = chunk_size(n, omp_get_max_threads());
-#pragma omp parallel for schedule(dynamic, chunk) if (n > chunk)
+    const int threads = std::min(omp_get_max_threads(), kMaxThreads);
+    const int chunk = chunk_size(n, threads);
+#pragma omp parallel for schedule(dynamic, chunk) num_threads(threads) if (n > chunk)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }

@@ -12,6 +12,10 @@
 
 namespace device {
 
+// The most CPU threads one call runs on: the entries refuse a larger count,
+// and the CPU backend holds OpenMP's count (OMP_NUM_THREADS) to it.
+constexpr int kMaxThreads = 1024;
+
 // Words the console lines use for this backend's device and its memory:
 // "GPU"/"GPU" for CUDA, "CPU"/"host" for the CPU backend.
 extern const char* const kDeviceWord;

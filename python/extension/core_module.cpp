@@ -32,6 +32,7 @@
 #include "model/parameter_table.h"
 #include "model/refusal.h"
 #include "model/solution_view.h"
+#include "platform/device_runtime.h"
 #include "platform/interrupt.h"
 #include "python/extension/console_python.h"
 #include "python/extension/interrupt_python.h"
@@ -368,16 +369,29 @@ std::vector<std::string> parameter_keys()
     return keys;
 }
 
-// One warning text per name that is no key, naming the nearest key.
-std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+// The names that are no key, each with the nearest key.
+std::vector<UnknownField> unknown_fields(const std::vector<std::string>& names)
 {
     ParmView view;
     view.has_element = true;
     for (const std::string& name : names) view.fields.push_back({name});
+    return UnknownFields(view, KeyNames(ParameterTable<Parms>()));
+}
+
+// One warning text per name that is no key, naming the nearest key.
+std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+{
     std::vector<std::string> texts;
-    for (const UnknownField& f : UnknownFields(view, KeyNames(ParameterTable<Parms>())))
-        texts.push_back(UnknownFieldWarning(f));
+    for (const UnknownField& f : unknown_fields(names)) texts.push_back(UnknownFieldWarning(f));
     return texts;
+}
+
+// (name, nearest key) per name that is no key.
+std::vector<std::pair<std::string, std::string>> nearest_keys(const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const UnknownField& f : unknown_fields(names)) pairs.emplace_back(f.name, f.nearest);
+    return pairs;
 }
 
 }  // namespace
@@ -411,9 +425,11 @@ NB_MODULE(_core, m)
           nb::arg("name"), nb::arg("structure"));
     m.def("option_not_real", &OptionNotReal, nb::arg("name"));
     m.def("unknown_path_option", &UnknownPathOption, nb::arg("name"));
+    m.def("max_threads", [] { return device::kMaxThreads; });
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
     m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
+    m.def("nearest_keys", &nearest_keys, nb::arg("names"));
 }

@@ -23,12 +23,13 @@ Command line: ``python -m liquidity_vfi --help``.
 from ._analysis import (Distribution, Moments, Paths, Policy, distribution, moments, policy, print_moments,
                         simulate)
 from ._baseline import baseline_parameters
-from ._files import load_solution, save_solution
-from ._solver import (ConvergenceInfo, Grids, Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
-                      UnknownParameterWarning, inspect_grids, solve)
+from ._files import SolutionFileError, load_solution, save_solution
+from ._solver import (MAX_THREADS, ConvergenceInfo, Grids, Interrupted, LiquidityVfiError, NotConvergedWarning,
+                      Solution, SolveInterrupted, UnknownParameterWarning, inspect_grids, solve)
 from ._sweep import sweep
 
 __all__ = [
+    "MAX_THREADS",
     "ConvergenceInfo",
     "Distribution",
     "Grids",
@@ -39,6 +40,7 @@ __all__ = [
     "Paths",
     "Policy",
     "Solution",
+    "SolutionFileError",
     "SolveInterrupted",
     "UnknownParameterWarning",
     "baseline_parameters",

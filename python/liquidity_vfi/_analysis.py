@@ -13,8 +13,8 @@ from collections.abc import Mapping
 import numpy as np
 
 from . import _core
-from ._solver import (Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
-                      refusal, thread_count, warn_unknown_parameters)
+from ._solver import (Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning,
+                      parameter_fields, refusal, thread_count, warn_unknown_parameters)
 from ._tables import check_fields
 
 
@@ -115,9 +115,36 @@ class Moments:
 check_fields(Moments, "moments")
 
 
+# The keys that steer the iteration rather than define the model: a solution
+# is one of the model whatever their values.
+_ITERATION_KEYS = frozenset({"maxiters", "errtolV", "errtolQ", "NumUpdateRegimes", "UpdateRegimeIter",
+                             "UpdateWeightOldV", "UpdateWeightOldQ", "UpdateWeightOldDefProb"})
+
+
+def _shown(values):
+    return repr(float(values[0])) if values.size == 1 else "[" + ", ".join(repr(float(x)) for x in values) + "]"
+
+
+def _check_same_model(module, fields, solved):
+    """Raise ``<module>:NotSolution`` when a key of the model has other values in ``fields`` than the solve read.
+
+    Keys the mapping lacks or cannot give are left to the reader, which says why.
+    """
+    for key, values in fields:
+        if key in _ITERATION_KEYS or values is None or key not in solved:
+            continue
+        theirs = np.asarray(solved[key], dtype=np.float64).reshape(-1)
+        if not np.array_equal(values, theirs, equal_nan=True):
+            raise LiquidityVfiError(f"{module}:NotSolution",
+                                    f"Input[1] was solved with other parameters: {key} is {_shown(values)} here and "
+                                    f"{_shown(theirs)} in the solution.")
+
+
 def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
+        if solution.params is not None:
+            _check_same_model(module, fields, solution.params)
         solution = solution.fields()
     if not isinstance(solution, Mapping):
         raise refusal(module, _core.input_not_structure(1))
@@ -265,7 +292,7 @@ def moments_to(stream, params, solution, paths=None, *, threads=None):
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
     return Moments(**_run("liquidityMoments", _core.moments, params, solution, given, stream,
-                          thread_count(threads), depth=1))
+                          thread_count(threads, "liquidityMoments"), depth=1))
 
 
 def moments(params, solution, paths=None, *, threads=None):

@@ -134,10 +134,12 @@ def test_python_values_of_the_call_arguments_are_refused_as_in_matlab(call, iden
     assert raised.value.identifier == identifier
 
 
-@pytest.mark.parametrize("threads", [0, -1, 1.5, True])
-def test_threads_must_be_a_positive_integer(threads):
-    with pytest.raises(ValueError, match="threads"):
+@pytest.mark.parametrize("threads", [0, -1, 1.5, True, lv.MAX_THREADS + 1, 100000, 2**31 - 1])
+def test_threads_must_be_an_integer_within_the_cap(threads):
+    with pytest.raises(lv.LiquidityVfiError) as raised:
         lv.solve(small(), threads=threads)
+    assert raised.value.identifier == "runLiquidityVfi:BadThreads"
+    assert raised.value.message == f"threads must be an integer from 1 to 1024, got {threads!r}."
 
 
 def test_results_do_not_depend_on_the_thread_count():
