@@ -30,10 +30,10 @@ int upload(device::Array<T>& a, const T* host, size_t n, const char* what)
 }
 
 // The work of one launch between two questions whether the user wants to
-// stop: about a tenth of a second on one thread, in states of the sweep and
-// in periods of a path.
+// stop: about a fifth of a second on one thread, in states of the sweep and
+// in periods of a path (a simulated period takes about a microsecond).
 constexpr int kStatesPerLaunch = 1 << 15;
-constexpr int kPeriodsPerLaunch = 1 << 20;
+constexpr int kPeriodsPerLaunch = 1 << 18;
 
 // `body` for every state in launches of kStatesPerLaunch. Returns 1 after a
 // failed launch (printed) or when the user asked to stop (nothing printed).

@@ -40,7 +40,9 @@ PathOption option_of(const mxArray* f, const char* name)
 }
 
 // A 1 x 1 structure of the paths fields, each a periods x paths array, and
-// `record` pointing into them: the simulation writes the output in place.
+// `record` pointing into them: the simulation writes the output in place,
+// every entry, so the arrays are not filled first (a Ctrl-C then finds the
+// call in a block of periods, which asks for it).
 mxArray* create_paths(size_t periods, size_t paths, PathRecord& record)
 {
     std::vector<const char*> names;
@@ -50,10 +52,10 @@ mxArray* create_paths(size_t periods, size_t paths, PathRecord& record)
     for (const PathsOutputField& f : kPathsOutput) {
         mxArray* a = nullptr;
         if (f.flags) {
-            a = mxCreateLogicalMatrix(periods, paths);
+            a = mxCreateUninitNumericMatrix(periods, paths, mxLOGICAL_CLASS, mxREAL);
             record.*f.flags = reinterpret_cast<uint8_t*>(mxGetLogicals(a));
         } else {
-            a = mxCreateDoubleMatrix(periods, paths, mxREAL);
+            a = mxCreateUninitNumericMatrix(periods, paths, mxDOUBLE_CLASS, mxREAL);
             record.*f.reals = mxGetPr(a);
         }
         mxSetField(s, 0, f.name, a);

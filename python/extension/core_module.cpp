@@ -259,10 +259,12 @@ Answer moments(const Fields& params, const Fields& result, const std::optional<P
 }
 
 // The paths of one simulation, host memory the numpy arrays share: one array
-// per field of kPathsOutput, of doubles or of flags.
+// per field of kPathsOutput, of doubles or of flags, left uninitialised: the
+// simulation writes every entry, block by block, so that a Ctrl-C finds it in
+// a block rather than in a fill of the whole record.
 struct Paths {
-    std::array<std::vector<double>, kPathsOutputFields> reals;
-    std::array<std::vector<uint8_t>, kPathsOutputFields> flags;
+    std::array<std::unique_ptr<double[]>, kPathsOutputFields> reals;
+    std::array<std::unique_ptr<uint8_t[]>, kPathsOutputFields> flags;
 };
 
 using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
@@ -295,11 +297,11 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
         for (size_t k = 0; k < kPathsOutput.size(); ++k) {
             const PathsOutputField& f = kPathsOutput[k];
             if (f.flags) {
-                paths->flags[k].assign(T * P, 0);
-                record.*f.flags = paths->flags[k].data();
+                paths->flags[k].reset(new uint8_t[T * P]);
+                record.*f.flags = paths->flags[k].get();
             } else {
-                paths->reals[k].assign(T * P, 0.0);
-                record.*f.reals = paths->reals[k].data();
+                paths->reals[k].reset(new double[T * P]);
+                record.*f.reals = paths->reals[k].get();
             }
         }
     } catch (const std::bad_alloc&) {
@@ -321,10 +323,10 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
     for (size_t k = 0; k < kPathsOutput.size(); ++k) {
         const PathsOutputField& f = kPathsOutput[k];
         if (f.flags)
-            out[f.name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(const_cast<uint8_t*>(p.flags[k].data())),
+            out[f.name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(p.flags[k].get()),
                                                        2, shape, owner, strides);
         else
-            out[f.name] = nb::ndarray<nb::numpy, double>(const_cast<double*>(p.reals[k].data()), 2, shape, owner,
+            out[f.name] = nb::ndarray<nb::numpy, double>(p.reals[k].get(), 2, shape, owner,
                                                          strides);
     }
     return {"", "", out, a.warning};
