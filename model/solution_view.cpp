@@ -122,14 +122,20 @@ bool SolutionConverged(const SolutionView& s, const Parms& parms)
                            s.err_CVND);
 }
 
-Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
-                          std::string& warning)
+Refusal ReadCheckedParms(const ParmView& params, Parms& parms)
 {
-    warning.clear();
     if (ReadParms(parms, params, GridLimits::Solver)) return ParametersUnreadable();
     // The solver's checks, silent when they pass: an analysis runs them on
     // every call.
     if (CheckParms(parms, false)) return {"CheckParms", "Error with parameter(s)."};
+    return {};
+}
+
+Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
+                          std::string& warning)
+{
+    warning.clear();
+    if (Refusal r = ReadCheckedParms(params, parms)) return r;
     if (ReadSolution(result, parms, solution))
         return {"BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
     if (!SolutionConverged(solution, parms))

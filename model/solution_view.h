@@ -31,9 +31,13 @@ int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& solut
 // errtolQ and both value-function errors within errtolV (NaN fails).
 bool SolutionConverged(const SolutionView& solution, const Parms& parms);
 
+// The parameters of an analysis: ReadParms with the solver's grid limits,
+// then the solver's parameter checks (silent when they pass). Refusal
+// ReadParms or CheckParms once the reader or the checks have printed why.
+Refusal ReadCheckedParms(const ParmView& params, Parms& parms);
+
 // The parameters and the result an analysis entry takes, read as every such
-// entry reads them: ReadParms with the solver's grid limits, the solver's
-// parameter checks, then ReadSolution. Refusal ReadParms, CheckParms or
+// entry reads them: ReadCheckedParms, then ReadSolution. Refusal ReadParms, CheckParms or
 // BadSolution once the reader or the checks have printed why; `warning` is
 // the NotConverged warning of a result that fails SolutionConverged, else
 // empty. Whether the result solves the model of the parameters is for

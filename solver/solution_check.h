@@ -4,30 +4,35 @@
 //
 // A result carries its grids but not the rest of its parameters, so the
 // check asks the solver itself: one pass of value-function iteration
-// (IterateOnce) from the result's seven iterated arrays must change each
+// (IterateOnce, from the result's seven iterated arrays) must change each
 // quantity by at most kSolutionCheckMultiple times the larger of its
 // tolerance (errtolQ, errtolV) and the change the result reports for its own
-// last pass (err_qH_ND ... err_CVND).
+// last pass (err_qH_ND ... err_CVND). The change of a pass compares the
+// undamped fresh iterate with the arrays the pass started from, so the
+// weights of the blend do not enter it.
 //
-// That pass is exactly the first pass of a solve started from the result,
-// so the check refuses a converged solve of the same parameters only if the
-// solver's own next pass would jump to ten times the tolerance right after a
-// pass within it. Near convergence the change of a pass shrinks from one
-// pass to the next: the blend keeps the weight w of the old iterate, so the
-// result lies (1 - w) of the last change beyond the array that pass started
-// from, and from there the fresh iterate moves on by about the change of the
-// slowest mode, which the solve has been shrinking for hundreds of passes.
-// On converged solves of the baseline and its neighbours (damped and
-// undamped, 5 x 2 x 12 to 21 x 3 x 100 points) the check's change was 0.44
-// to 0.999 times the tolerance. The jumps between passes that the solver
-// does show (a default probability moving by 0.1 after 4e-4 in the prices)
-// happen hundreds of tolerances away from convergence.
+// Why this cannot refuse a converged solve of the same parameters: the pass
+// is the very pass a solve started from the result would run first, so a
+// refusal would mean that the solver's own next pass jumps to ten times the
+// tolerance right after a pass within it. The result is the blend
+// w x + (1 - w) T(x) of the last pass from x, whose change |T(x) - x| was
+// within the tolerance; the check's change |T(y) - y| at y = that blend is
+// w (T(x) - x) plus how far T moves between x and y, which lie (1 - w) times
+// the last change apart. Near convergence that move is the slowest mode of
+// the iteration, which the solve has been shrinking for hundreds of passes:
+// on 49 converged solves (the baseline, its neighbours and 41 random
+// calibrations on 5 x 2 x 12 to 21 x 3 x 100 points, damped and undamped,
+// tolerances 1e-5 to 1e-7) the check's change was 0.44 to 0.996 times the
+// tolerance. The jumps from one pass to the next that the solver does show
+// (a default probability moving by 0.1 after prices moved by 4e-4) happen
+// hundreds of tolerances away from convergence.
 //
-// A result that did not converge is checked against its own last change:
-// it passes when it is as close to a solution of these parameters as it says
-// it is, and so still refuses a result of other parameters whenever they move
-// it further than that (rra 5 for 2, r 0.02 for 0.01, bmax 2 for 1.5 move a
-// converged baseline by thousands of tolerances; a 1% change of r by 130).
+// A result that did not converge is held to its own last change: it passes
+// when it is as close to a solution of these parameters as it says it is,
+// and is still refused whenever other parameters move it further. rra 5 for
+// 2, r 0.02 for 0.01 and bmax 2 for 1.5 move a converged 5 x 2 x 12 solution
+// by 1e4 to 7e5 tolerances, r 0.0101 for 0.01 by 130; the unconverged result
+// of 301 passes (changes of 1e-3 to 3e-2) is refused for rra 5.
 #pragma once
 
 #include "model/liquidity_risk_averse_mex_defs.h"

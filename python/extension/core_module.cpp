@@ -186,6 +186,16 @@ Answer analyse(const char* module, const Fields& params, const Fields& result, b
     return {"", "", PackOutput(output(a.parms, computed), owner), a.warning};
 }
 
+// The parameters of an analysis module, read and checked as it reads them:
+// the package asks this before it compares them with those a Solution was
+// solved with.
+Answer check_parameters(const char* module, const Fields& params)
+{
+    Parms parms;
+    if (const Refusal r = ReadCheckedParms(view_of(params), parms)) return refused(module, r);
+    return {"", "", {}, ""};
+}
+
 Answer policy(const Fields& params, const Fields& result, bool signals)
 {
     return analyse<PolicyTables>(
@@ -404,6 +414,9 @@ NB_MODULE(_core, m)
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
           nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
+    m.def("check_parameters", [](const std::string& module, const Fields& params) {
+        return check_parameters(module.c_str(), params);
+    }, nb::arg("module"), nb::arg("params"));
     m.def("policy", &policy, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
     m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"), nb::arg("signals"));

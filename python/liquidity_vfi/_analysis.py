@@ -144,6 +144,10 @@ def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
         if solution.params is not None:
+            # The parameters' own refusals first, as for a result without them.
+            identifier, message, _, _ = _core.check_parameters(module, fields)
+            if identifier:
+                raise LiquidityVfiError(identifier, message)
             _check_same_model(module, fields, solution.params)
         solution = solution.fields()
     if not isinstance(solution, Mapping):

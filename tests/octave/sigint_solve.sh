@@ -10,7 +10,7 @@ octave=$1 modules=$2 toolbox=$3 scripts=$4 display=$5
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-"$octave" --no-gui --norc --quiet --no-window-system \
+"$octave" --no-gui --norc --no-history --quiet --no-window-system \
   --eval "addpath('$modules', '$toolbox', '$scripts'); sigint_target($display)" >"$log" 2>&1 &
 pid=$!
 
