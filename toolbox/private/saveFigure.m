@@ -37,10 +37,10 @@ catch err
     delete(temporary);
   end
   close(h);
-  if ~strcmp(err.identifier, id)
-    err = MException(id, '%s', sprintf('The figure was not written to %s: %s', file, err.message));
+  if strcmp(err.identifier, id)
+    rethrow(err);
   end
-  throw(err);
+  error(id, 'The figure was not written to %s: %s', file, strrep(err.message, '%', '%%'));
 end
 if ~keep
   close(h);
