@@ -4,10 +4,10 @@
 // moments) that the analysis modules run. It knows no economics and raises
 // nothing: each call returns the module's identifier and message when it
 // refuses (the core's texts, as the MEX modules raise them) and the package
-// raises them. Each parameter field arrives as its name and either a
-// contiguous float64 array or None for a value the reader cannot take (the
-// package converts numbers, lists and arrays, as the MEX view takes double
-// arrays).
+// raises them. Each parameter field arrives as its name, either a contiguous
+// float64 array or None for a value the reader cannot take (the package
+// converts numbers, lists and arrays, as the MEX view takes double arrays),
+// and for None what the value holds, in the MEX hosts' words ("char").
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
 #include <nanobind/stl/optional.h>
@@ -48,7 +48,8 @@ namespace nb = nanobind;
 namespace {
 
 using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
-using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+// (name, values or None, what a value the reader cannot take holds).
+using Fields = std::vector<std::tuple<std::string, std::optional<Values>, std::string>>;
 
 // (identifier, message, result, warning): an empty identifier with the
 // result, or the module's identifier and message with an empty result;
@@ -65,7 +66,7 @@ ParmView view_of(const Fields& fields)
 {
     ParmView view;
     view.has_element = true;
-    for (const auto& [name, values] : fields) {
+    for (const auto& [name, values, kind] : fields) {
         ParmField f;
         f.name = name;
         f.numeric = values.has_value();
@@ -73,6 +74,7 @@ ParmView view_of(const Fields& fields)
             f.count = values->shape(0);
             f.data = f.count > 0 ? values->data() : nullptr;
         }
+        f.kind = kind;
         view.fields.push_back(std::move(f));
     }
     return view;

@@ -130,7 +130,7 @@ def _check_same_model(module, fields, solved):
 
     Keys the mapping lacks or cannot give are left to the reader, which says why.
     """
-    for key, values in fields:
+    for key, values, _ in fields:
         if key in _ITERATION_KEYS or values is None or key not in solved:
             continue
         theirs = np.asarray(solved[key], dtype=np.float64).reshape(-1)
@@ -152,7 +152,7 @@ def _read(module, params, solution, depth):
         solution = solution.fields()
     if not isinstance(solution, Mapping):
         raise refusal(module, _core.input_not_structure(1))
-    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
+    warn_unknown_parameters([name for name, _, _ in fields], module, stacklevel=5 + depth)
     return fields, parameter_fields(solution, module, position=1)
 
 

@@ -255,15 +255,39 @@ def _values(value):
     return np.ascontiguousarray(a, dtype=np.float64).reshape(-1)
 
 
+def _kind(value):
+    """What a value the reader cannot take holds, in the words of the MEX hosts, for its message."""
+    if value is None:
+        return "None"
+    if isinstance(value, str):
+        return "char"
+    if isinstance(value, Mapping):
+        return "struct"
+    if _is_complex(value):
+        return "complex double"
+    try:
+        if np.asarray(value).dtype.kind == "b":
+            return "logical"
+    except (TypeError, ValueError):
+        pass
+    return type(value).__name__
+
+
+def _field(key, value):
+    values = _values(value)
+    return str(key), values, "" if values is not None else _kind(value)
+
+
 def parameter_fields(params, module, position=0):
-    """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
+    """The reader's view of ``params``: (key, values or None, what a value it cannot take holds) in the
+    mapping's order.
 
     Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping, naming
     the module's argument ``position`` (None: its only one).
     """
     if not isinstance(params, Mapping):
         raise refusal(module, _core.input_not_structure(position))
-    return [(str(key), _values(value)) for key, value in params.items()]
+    return [_field(key, value) for key, value in params.items()]
 
 
 def warn_unknown_parameters(names, module, stacklevel=3):
@@ -314,7 +338,7 @@ def thread_count(threads, module):
 def solved_parameters(fields):
     """The parameters a solve read from ``fields`` (parameter_fields), as :attr:`Solution.params` holds them."""
     known = set(_core.parameter_keys())
-    return {key: (float(v[0]) if v.size == 1 else v.tolist()) for key, v in fields if key in known and v is not None}
+    return {key: (float(v[0]) if v.size == 1 else v.tolist()) for key, v, _ in fields if key in known and v is not None}
 
 
 def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
@@ -380,7 +404,7 @@ def _guess_fields(guess):
         guess = guess.fields()
     if not isinstance(guess, Mapping):
         raise refusal("runLiquidityVfi", _core.guess_not_structure("initial_guess", "a mapping"))
-    return [(str(key), _values(value)) for key, value in guess.items()]
+    return [_field(key, value) for key, value in guess.items()]
 
 
 def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None):
@@ -394,7 +418,7 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     display = _real_scalar(display, 2)
     threads = thread_count(threads, "runLiquidityVfi")
     guess = None if initial_guess is None else _guess_fields(initial_guess)
-    warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
+    warn_unknown_parameters([name for name, _, _ in fields], "runLiquidityVfi", stacklevel=4)
     identifier, message, out, warning = _core.solve(
         fields, device, display, threads, stream, guess,
         threading.current_thread() is threading.main_thread())
@@ -428,7 +452,7 @@ def inspect_grids(params):
         parameters.") after the reader has printed why it failed.
     """
     fields = parameter_fields(params, "inspectLiquidityGrids", position=None)
-    warn_unknown_parameters([name for name, _ in fields], "inspectLiquidityGrids")
+    warn_unknown_parameters([name for name, _, _ in fields], "inspectLiquidityGrids")
     identifier, message, out, _ = _core.inspect_grids(fields)
     if identifier:
         raise LiquidityVfiError(identifier, message)

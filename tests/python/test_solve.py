@@ -67,15 +67,18 @@ def test_console_lines_reach_python_stdout_or_the_chosen_stream(capsys):
 
 # Values the reader takes as the number 5 (truncated toward zero, as in MATLAB).
 FIVE = [5, 5.0, np.int32(5), np.float32(5), [5], np.array([[5.0]]), 5.9, np.array([5], dtype=object)]
-# Values the MEX view calls unusable, and what the reader then prints.
+# Values the MEX view calls unusable, and what the reader then prints: what
+# the key takes and what it was given, in the MEX hosts' words.
 UNUSABLE = [
-    ("5", "Unable to read parameter gridsize_tfp\n"),
-    (True, "Unable to read parameter gridsize_tfp\n"),
-    (5 + 0j, "Unable to read parameter gridsize_tfp\n"),
-    (None, "Unable to read parameter gridsize_tfp\n"),
-    ({"value": 5}, "Unable to read parameter gridsize_tfp\n"),
-    ([[5, 5], [5]], "Unable to read parameter gridsize_tfp\n"),
-    ([5, 5], "Unable to read parameter gridsize_tfp: expected a scalar, got 2 elements.\n"),
+    ("5", "expected a real double scalar, got char."),
+    (True, "expected a real double scalar, got logical."),
+    (np.array([True]), "expected a real double scalar, got logical."),
+    (5 + 0j, "expected a real double scalar, got complex double."),
+    (None, "expected a real double scalar, got None."),
+    ({"value": 5}, "expected a real double scalar, got struct."),
+    ([[5, 5], [5]], "expected a real double scalar, got list."),
+    ([5, 5], "expected a scalar, got 2 elements."),
+    ([], "expected a scalar, got 0 elements."),
 ]
 
 
@@ -92,7 +95,7 @@ def test_values_that_are_no_real_numbers_are_unusable_fields(value, console, cap
         lv.inspect_grids(small(gridsize_tfp=value))
     assert (raised.value.identifier, raised.value.message) == ("inspectLiquidityGrids:ReadParms",
                                                                 "Error reading parameters.")
-    assert capsys.readouterr().out == console
+    assert capsys.readouterr().out == f"Unable to read parameter gridsize_tfp: {console}\n"
 
 
 @pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
