@@ -65,8 +65,10 @@
 %         two or three inputs, at most one output.
 %     liquidityMoments:InputNotStruc  P or OUT is not a structure,
 %         or SIM not a structure with one element.
-%     liquidityMoments:ReadParms, liquidityMoments:BadSolution
-%         as for liquidityPolicy.
+%     liquidityMoments:ReadParms, liquidityMoments:CheckParms,
+%     liquidityMoments:BadSolution, liquidityMoments:NotSolution
+%         as for liquidityPolicy, with SIM too: the moments belong to
+%         the solution OUT of P.
 %     liquidityMoments:BadPaths  a field of SIM is missing, of
 %         another class, not a matrix or of another size than in_default,
 %         or SIM holds no period; the message names the field.
@@ -76,6 +78,9 @@
 %         liquidityDistribution.
 %     liquidityMoments:Moments  "Error computing the moments.":
 %         memory for the sums of the paths ran out (printed).
+%     liquidityMoments:Interrupted  Ctrl-C, as for liquidityPolicy and
+%         liquidityDistribution; the sums over paths and states ask every
+%         few hundred thousand periods or thousand states.
 %
 %   Warnings: liquidityMoments:NotConverged (OUT did not converge;
 %   the moments follow its last iterate) and
