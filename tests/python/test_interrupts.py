@@ -1,6 +1,7 @@
 """Ctrl-C in every long call: a real SIGINT to a Python process in the middle of a policy, a distribution,
 moments or a simulation raises Interrupted with the module's identifier, and the process goes on."""
 
+import pathlib
 import select
 import signal
 import subprocess
@@ -9,32 +10,7 @@ import time
 
 import pytest
 
-# The child sets Python's own SIGINT handler: a process started in the
-# background inherits SIGINT ignored, and the test must not depend on that.
-CHILD = r"""
-import contextlib, io, signal, sys, warnings
-signal.signal(signal.SIGINT, signal.default_int_handler)
-import liquidity_vfi as lv
-warnings.simplefilter("ignore", lv.NotConvergedWarning)
-p = lv.baseline_parameters()
-p.update(eval(sys.argv[2]))
-with contextlib.redirect_stdout(io.StringIO()):
-    out = lv.solve(p)
-call = eval("lambda: " + sys.argv[1])
-print("READY", flush=True)
-try:
-    call()
-    print("FINISHED", flush=True)
-except lv.Interrupted as e:
-    print("CAUGHT", e.identifier, e.message, flush=True)
-except KeyboardInterrupt:
-    print("KEYBOARD", flush=True)
-small = lv.baseline_parameters()
-small.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, maxiters=20)
-with contextlib.redirect_stdout(io.StringIO()):
-    again = lv.simulate(small, lv.solve(small), periods=3, paths=2)
-print("AFTER", again.iy.shape, flush=True)
-"""
+CHILD = pathlib.Path(__file__).with_name("interrupt_child.py")
 
 SMALL = "dict(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, maxiters=20)"
 SLOW_CHAIN = "dict(maxiters=100, rho_tfp=0.998)"  # some 40,000 iterations of the chain
@@ -57,10 +33,8 @@ def read_line(child, seconds):
 
 
 @pytest.mark.parametrize("case, call, calibration, module", CALLS, ids=[c[0] for c in CALLS])
-def test_sigint_stops_the_call_with_its_interrupted_identifier(case, call, calibration, module, tmp_path):
-    script = tmp_path / "child.py"
-    script.write_text(CHILD)
-    child = subprocess.Popen([sys.executable, str(script), call, calibration], stdout=subprocess.PIPE, text=True)
+def test_sigint_stops_the_call_with_its_interrupted_identifier(case, call, calibration, module):
+    child = subprocess.Popen([sys.executable, str(CHILD), call, calibration], stdout=subprocess.PIPE, text=True)
     try:
         assert read_line(child, 120).startswith("READY")
         time.sleep(0.5)  # well into the call
