@@ -9,6 +9,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
+#include "model/solution_view.h"
 #include "solver/convergence.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
@@ -32,6 +33,10 @@ struct Solution {
 
 // The fields an initial guess must hold, as messages list them.
 extern const char* const kInitialGuessFields;
+
+// The view the analyses read (model/solution_view.h) of a solve's own
+// result: it points into `solution`, which must outlive it.
+SolutionView ViewOfSolution(const Solution& solution);
 
 // What a caller may ask for besides the parameters.
 struct SolveOptions {

@@ -93,14 +93,7 @@ protected:
         testmex::Array s = fixtures::small_struct();
         std::string failure;
         ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution_, failure), SolveOutcome::Solved);
-        view_.CVD = solution_.CVD.data();
-        view_.CVND = solution_.CVND.data();
-        view_.qH_ND = solution_.qH_ND.data();
-        view_.qL_ND = solution_.qL_ND.data();
-        view_.qH_D = solution_.qH_D.data();
-        view_.qL_D = solution_.qL_D.data();
-        view_.defprob = solution_.defprob.data();
-        view_.defthresh = solution_.defthresh.data();
+        view_ = ViewOfSolution(solution_);
     }
 
     struct Paths {
@@ -230,14 +223,7 @@ TEST(EveryStateDefaults, TheEmptyPolicyIsCopiedAndEveryPathStaysInDefault)
     Solution solution;
     std::string failure;
     ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution, failure), SolveOutcome::Solved);
-    SolutionView view;
-    view.CVD = solution.CVD.data();
-    view.CVND = solution.CVND.data();
-    view.qH_ND = solution.qH_ND.data();
-    view.qL_ND = solution.qL_ND.data();
-    view.qH_D = solution.qH_D.data();
-    view.qL_D = solution.qL_D.data();
-    view.defprob = solution.defprob.data();
+    const SolutionView view = ViewOfSolution(solution);
     Partition part;
     ASSERT_EQ(ComputePartition(solution.parms, view, 0, part), 0);
     EXPECT_TRUE(part.intervals.empty());

@@ -14,28 +14,6 @@
 
 namespace {
 
-SolutionView view_of(const Solution& s)
-{
-    SolutionView v;
-    v.CVD = s.CVD.data();
-    v.CVND = s.CVND.data();
-    v.qH_ND = s.qH_ND.data();
-    v.qL_ND = s.qL_ND.data();
-    v.qH_D = s.qH_D.data();
-    v.qL_D = s.qL_D.data();
-    v.defprob = s.defprob.data();
-    v.defthresh = s.defthresh.data();
-    v.iter = s.iter;
-    v.err_qH_ND = s.err_qH_ND;
-    v.err_qL_ND = s.err_qL_ND;
-    v.err_qH_D = s.err_qH_D;
-    v.err_qL_D = s.err_qL_D;
-    v.err_defprob = s.err_defprob;
-    v.err_CVD = s.err_CVD;
-    v.err_CVND = s.err_CVND;
-    return v;
-}
-
 testmex::Array small_with(const char* key = nullptr, double value = 0)
 {
     testmex::Array s = fixtures::small_struct();
@@ -91,7 +69,7 @@ TEST_F(SolutionCheck, AcceptsTheSolutionsOfItsParametersAndRefusesOthers)
     for (const CheckCase& c : cases) {
         const Parms parms = fixtures::read(small_with(c.key, c.value));
         const Solution& s = c.rough ? rough_ : converged_;
-        const Refusal r = CheckSolution(parms, view_of(s), 0, kFailed);
+        const Refusal r = CheckSolution(parms, ViewOfSolution(s), 0, kFailed);
         if (!c.refused) {
             EXPECT_FALSE(r) << c.name << ": " << r.message;
             continue;
@@ -109,7 +87,7 @@ TEST_F(SolutionCheck, AcceptsTheSolutionsOfItsParametersAndRefusesOthers)
 TEST_F(SolutionCheck, BoundsAnUnconvergedResultByTheChangeItReports)
 {
     const Parms parms = fixtures::read(small_with("maxiters", 300));
-    SolutionView v = view_of(rough_);
+    SolutionView v = ViewOfSolution(rough_);
     ASSERT_FALSE(CheckSolution(parms, v, 0, kFailed));
     v.err_CVND = v.err_CVD = parms.errtolV;  // as if the value functions had settled
     const Refusal r = CheckSolution(parms, v, 0, kFailed);
@@ -120,7 +98,7 @@ TEST_F(SolutionCheck, BoundsAnUnconvergedResultByTheChangeItReports)
 TEST_F(SolutionCheck, ADeviceThatFailsIsTheAnalysisOwnFailure)
 {
     const Parms parms = fixtures::read(small_with());
-    const Refusal r = CheckSolution(parms, view_of(converged_), 1, kFailed);
+    const Refusal r = CheckSolution(parms, ViewOfSolution(converged_), 1, kFailed);
     EXPECT_EQ(r.mnemonic, "Policy");
     EXPECT_EQ(r.message, kFailed.message);
 }
