@@ -1,4 +1,4 @@
-"""How soon a Ctrl-C stops each long call: a real SIGINT at a random moment into the call (0.3 to 1.5 s), in
+"""How soon a Ctrl-C stops each long call: a real SIGINT at a random moment into the call (0.1 to 0.6 s), in
 a Python process (tests/python/interrupt_child.py) and in octave-cli (tests/octave/sigint_call.sh), several
 times each; prints the best, median and worst seconds from the signal to the error.
 
@@ -56,7 +56,7 @@ def main():
     for case, call, calibration, _ in CALLS:
         for host in ("python", "octave"):
             if host == "python":
-                times = [python_latency(call, calibration, rng.uniform(0.3, 1.5)) for _ in range(repeats)]
+                times = [python_latency(call, calibration, rng.uniform(0.1, 0.6)) for _ in range(repeats)]
             else:
                 times = [octave_latency(OCTAVE_TARGETS[case]) for _ in range(repeats)]
             print(f"{case:26s} {host:7s} {min(times):7.3f} {statistics.median(times):7.3f} {max(times):7.3f}",

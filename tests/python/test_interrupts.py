@@ -1,6 +1,7 @@
 """Ctrl-C in every long call: a real SIGINT to a Python process in the middle of a policy, a distribution,
 moments or a simulation raises Interrupted with the module's identifier, and the process goes on."""
 
+import os
 import pathlib
 import select
 import signal
@@ -34,7 +35,9 @@ def read_line(child, seconds):
 
 @pytest.mark.parametrize("case, call, calibration, module", CALLS, ids=[c[0] for c in CALLS])
 def test_sigint_stops_the_call_with_its_interrupted_identifier(case, call, calibration, module):
-    child = subprocess.Popen([sys.executable, str(CHILD), call, calibration], stdout=subprocess.PIPE, text=True)
+    # Two threads, as ctest gives its tests: the calls then run for seconds however the test was started.
+    child = subprocess.Popen([sys.executable, str(CHILD), call, calibration], stdout=subprocess.PIPE, text=True,
+                             env={**os.environ, "OMP_NUM_THREADS": "2"})
     try:
         assert read_line(child, 120).startswith("READY")
         time.sleep(0.5)  # well into the call
