@@ -32,6 +32,5 @@ Refusal ParametersUnreadable() { return {"ReadParms", "Error reading parameters.
 Refusal FailureOrInterrupt(const Refusal& failure)
 {
     if (!interrupt::pending()) return failure;
-    interrupt::clear();
     return {"Interrupted", "Interrupted by the user; every array of the call is released and no result is returned."};
 }

@@ -27,8 +27,10 @@ Refusal InputNotRealScalar(int position);       // InputNotScalar: "Input[k] mus
 // ReadParms: "Error reading parameters." (the reader has printed why).
 Refusal ParametersUnreadable();
 
-// What an entry reports when a computation that polls the user's request to
-// stop (platform/interrupt.h) has failed: Interrupted ("Interrupted by the
-// user; ...") when the request is open, which it closes, as the entry is
-// about to report it; else `failure`. The computations stop silently.
+// What a computation that polls the user's request to stop
+// (platform/interrupt.h) reports when it has failed: Interrupted
+// ("Interrupted by the user; ...") when the request is open, else `failure`.
+// The computations stop silently, and the request stays open, so that a
+// caller that runs several of them stops too; the entry that raises the
+// refusal closes it.
 Refusal FailureOrInterrupt(const Refusal& failure);

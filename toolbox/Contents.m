@@ -8,6 +8,7 @@
 %   liquidityDistribution      - Exact stationary distribution of a solved model.
 %   liquidityMoments           - Moments of a solved model, exact or from simulated paths.
 %   simulateLiquidityModel     - Monte Carlo paths of a solved model.
+%   estimateLiquidityModel     - Estimate parameters by matching exact moments to data targets.
 %
 % Parameters
 %   baseline_parameters        - Baseline quarterly calibration of the liquidity model.
@@ -21,6 +22,7 @@
 %
 % Calibration
 %   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
+%   plotLiquidityIdentification - Elasticities of the targeted moments and the objective's profiles.
 %
 % Simulation and moments
 %   printLiquidityMoments      - Print the moments of a solved model as a paper's table.

@@ -15,7 +15,6 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/tuple.h>
 #include <nanobind/stl/vector.h>
-#include <omp.h>
 
 #include <array>
 #include <cstdint>
@@ -35,6 +34,8 @@
 #include "platform/device_runtime.h"
 #include "platform/interrupt.h"
 #include "python/extension/console_python.h"
+#include "python/extension/estimation_binding.h"
+#include "python/extension/fields.h"
 #include "python/extension/interrupt_python.h"
 #include "python/extension/output_dict.h"
 #include "solver/path_options.h"
@@ -47,37 +48,21 @@ namespace nb = nanobind;
 
 namespace {
 
-using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
-// (name, values or None, what a value the reader cannot take holds).
-using Fields = std::vector<std::tuple<std::string, std::optional<Values>, std::string>>;
+using binding::Fields;
+using binding::ThreadCount;
+using binding::view_of;
 
 // (identifier, message, result, warning): an empty identifier with the
 // result, or the module's identifier and message with an empty result;
 // `warning` is the NotConverged warning's text, or empty.
 using Answer = std::tuple<std::string, std::string, nb::dict, std::string>;
 
+// Refusing Interrupted closes the user's request, so that the next call runs
+// normally.
 Answer refused(const char* module, const Refusal& r, std::string warning = "")
 {
+    if (r.mnemonic == "Interrupted") interrupt::clear();
     return {std::string(module) + ":" + r.mnemonic, r.message, {}, std::move(warning)};
-}
-
-// The reader's view of the fields; it points into their arrays.
-ParmView view_of(const Fields& fields)
-{
-    ParmView view;
-    view.has_element = true;
-    for (const auto& [name, values, kind] : fields) {
-        ParmField f;
-        f.name = name;
-        f.numeric = values.has_value();
-        if (f.numeric) {
-            f.count = values->shape(0);
-            f.data = f.count > 0 ? values->data() : nullptr;
-        }
-        f.kind = kind;
-        view.fields.push_back(std::move(f));
-    }
-    return view;
 }
 
 // A heap record the returned arrays share: the capsule deletes it with the
@@ -89,21 +74,6 @@ nb::capsule owner_of(std::unique_ptr<T>& record)
     record.release();
     return owner;
 }
-
-// The OpenMP thread count of the calling thread for one solve; 0 keeps it.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
-    {
-        if (threads > 0) omp_set_num_threads(threads);
-    }
-    ~ThreadCount() { omp_set_num_threads(saved_); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-
-private:
-    int saved_;
-};
 
 // runLiquidityVfi: the result's fields and its `info`. The console lines go
 // to `stream` (None: sys.stdout); `guess` is the initial guess's fields, if
@@ -449,4 +419,5 @@ NB_MODULE(_core, m)
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
     m.def("nearest_keys", &nearest_keys, nb::arg("names"));
+    binding::BindEstimation(m);
 }

@@ -16,6 +16,7 @@ print_moments(moments, data=None)       the moments as a paper's table
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+estimate(params, bounds, targets, ...)  moment matching on the exact moments -> Estimate
 
 Command line: ``python -m liquidity_vfi --help``.
 """
@@ -23,6 +24,7 @@ Command line: ``python -m liquidity_vfi --help``.
 from ._analysis import (Distribution, Moments, Paths, Policy, distribution, moments, policy, print_moments,
                         simulate)
 from ._baseline import baseline_parameters
+from ._estimate import Estimate, EstimationInterrupted, estimate
 from ._files import SolutionFileError, load_solution, save_solution
 from ._solver import (MAX_THREADS, ConvergenceInfo, Grids, Interrupted, LiquidityVfiError, NotConvergedWarning,
                       Solution, SolveInterrupted, UnknownParameterWarning, inspect_grids, solve)
@@ -32,6 +34,8 @@ __all__ = [
     "MAX_THREADS",
     "ConvergenceInfo",
     "Distribution",
+    "Estimate",
+    "EstimationInterrupted",
     "Grids",
     "Interrupted",
     "LiquidityVfiError",
@@ -45,6 +49,7 @@ __all__ = [
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",
+    "estimate",
     "inspect_grids",
     "load_solution",
     "moments",

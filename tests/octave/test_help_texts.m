@@ -14,6 +14,8 @@ function test_help_texts()
     'liquidityMoments', 'mom = liquidityMoments(p, out)'
     'liquidityMoments', 'mom = liquidityMoments(p, out, sim)'
     'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets, opts)'
   };
   % The build's own list of modules (modules/modules.cmake): each has a
   % usage line here.
@@ -48,10 +50,13 @@ function test_help_texts()
   dist = liquidityDistribution(p, out);
   sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
   mom = liquidityMoments(p, out, sim);
+  evalc(['est = estimateLiquidityModel(p, {''holding_cost''}, [0.001 0.004], struct(''liquidity_discount'', 0.003), ' ...
+         'struct(''Display'', 0, ''MaxEvaluations'', 2));']);
   warning('on', 'all');
   fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
-            'simulateLiquidityModel', fieldnames(sim); 'liquidityMoments', fieldnames(mom)};
+            'simulateLiquidityModel', fieldnames(sim); 'liquidityMoments', fieldnames(mom);
+            'estimateLiquidityModel', fieldnames(est)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -96,6 +101,11 @@ function test_help_texts()
     'liquidityMoments', @() liquidityMoments(rmfield(p, 'r'), out), 1
     'liquidityMoments', @() liquidityMoments(p, rmfield(out, 'CVD')), 1
     'liquidityMoments', @() liquidityMoments(p, out, rmfield(sim, 'qL')), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99]), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'bta'}, [0.9 0.99], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.99 0.9], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('x', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('spread_mean_bp', 7), struct('Y', 1)), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};
