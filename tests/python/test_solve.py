@@ -176,8 +176,11 @@ def test_a_solution_is_a_warm_start_and_a_guess_of_another_grid_is_refused():
     assert raised.value.identifier == "runLiquidityVfi:InitialGuess"
 
 
+# The child sets Python's own SIGINT handler: started with SIGINT ignored (a
+# background job), it would otherwise ignore the signal and solve forever.
 CTRL_C = """
 import os, signal, sys, threading
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import liquidity_vfi as lv
 p = lv.baseline_parameters()
 p.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, errtolV=0, errtolQ=0, maxiters=10**8)
