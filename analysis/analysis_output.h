@@ -4,7 +4,10 @@
 
 #include <array>
 
+#include <vector>
+
 #include "analysis/moments.h"
+#include "analysis/sample_moments.h"
 #include "analysis/stationary_distribution.h"
 #include "model/output_table.h"
 #include "model/refusal.h"
@@ -22,9 +25,25 @@ Output MomentsOutput(const Moments& moments);
 // ComputeChain, Interrupted when the user asked to stop.
 Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments& moments);
 
-// The moments of simulated paths given as the host holds their fields:
-// BadPaths naming the field ReadPaths refuses, the refusals of
-// CheckSolution for the result beside them, Moments when they fail,
+// The moments of simulated paths and of their samples.
+struct PathMomentsRecord {
+    Moments moments;
+    SampleMoments samples;
+};
+
+// The fields of MomentsTable and `samples`, SampleMomentsTable: the options
+// of the samples, their number, and each moment's count, mean, median, sd
+// and se across them.
+const OutputTable& PathMomentsTable();
+const OutputTable& SampleMomentsTable();
+Output PathMomentsOutput(const PathMomentsRecord& record);
+
+// The moments of simulated paths given as the host holds their fields, with
+// the options of the samples: BadOption for an option ReadSampleOptions
+// refuses, BadPaths naming the field ReadPaths refuses, the refusals of
+// CheckSolution for the result they come with, Moments when they fail,
 // Interrupted when the user asked to stop.
 Refusal ComputePathMoments(const Parms& parms, const SolutionView& solution,
-                           const std::array<PathsField, kPathsFields>& fields, Moments& moments);
+                           const std::array<PathsField, kPathsFields>& fields, const std::vector<PathOption>& options,
+                           PathMomentsRecord& record);
+

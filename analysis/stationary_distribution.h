@@ -41,10 +41,10 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 // of the chain.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
 
-// The exact policy's partition (on the CPU) and the stationary distribution
+// The exact policy's partition (on `device`) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
 // them, once the result has passed CheckSolution. Refusal NotSolution (and
 // the others of CheckSolution), Policy, NotUnique or NotFound when they
 // cannot be found, Interrupted when the user asked to stop.
 Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
-                     StationaryDistribution& dist);
+                     StationaryDistribution& dist, int device = 0);

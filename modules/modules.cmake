@@ -23,7 +23,9 @@ liq_module(inspectLegacyInputs)
 liq_module(liquidityPolicy DEVICE)
 liq_module(liquidityDistribution DEVICE ANALYSIS)
 liq_module(liquidityMoments DEVICE ANALYSIS)
-liq_module(simulateLiquidityModel DEVICE)
+liq_module(simulateLiquidityModel DEVICE ANALYSIS)
+liq_module(liquidityEventStudy ANALYSIS)
+liq_module(liquiditySpreadDecomposition DEVICE ANALYSIS)
 liq_module(estimateLiquidityModel DEVICE ANALYSIS ESTIMATION)
 
 # The modules with a device build, and the others.

@@ -48,10 +48,10 @@ Refusal policy_failed() { return {"Policy", "Error computing the policy."}; }
 
 }  // namespace
 
-Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition)
+Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device)
 {
-    if (Refusal r = CheckSolution(parms, solution, 0, policy_failed())) return r;
-    return ComputePartition(parms, solution, 0, partition) ? FailureOrInterrupt(policy_failed()) : Refusal{};
+    if (Refusal r = CheckSolution(parms, solution, device, policy_failed())) return r;
+    return ComputePartition(parms, solution, device, partition) ? FailureOrInterrupt(policy_failed()) : Refusal{};
 }
 
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables)
@@ -80,24 +80,20 @@ const std::array<PathsOutputField, kPathsOutputFields> kPathsOutput = {{
 
 const Shape kPathsShape{Layout::Grid, {E::Periods, E::Paths}};
 
-namespace {
-
-Refusal simulate_failed() { return {"Simulate", "Error simulating the paths."}; }
-
-}  // namespace
+Refusal SimulationFailed() { return {"Simulate", "Error simulating the paths."}; }
 
 Refusal PrepareSimulation(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice)
 {
-    if (Refusal r = CheckSolution(parms, solution, useDevice, simulate_failed())) return r;
+    if (Refusal r = CheckSolution(parms, solution, useDevice, SimulationFailed())) return r;
     std::string refusal;
     if (CheckPathMemory(options, useDevice, refusal))
-        return refusal.empty() ? simulate_failed() : Refusal{"OutOfMemory", refusal};
+        return refusal.empty() ? SimulationFailed() : Refusal{"OutOfMemory", refusal};
     return {};
 }
 
 Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
                  const PathRecord& record)
 {
-    if (SimulatePaths(parms, solution, options, useDevice, record)) return FailureOrInterrupt(simulate_failed());
+    if (SimulatePaths(parms, solution, options, useDevice, record)) return FailureOrInterrupt(SimulationFailed());
     return {};
 }

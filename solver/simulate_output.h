@@ -14,11 +14,11 @@
 const OutputTable& PolicyTable();
 Output PolicyOutput(const Parms& parms, const PolicyTables& tables);
 
-// The exact policy's partition on the CPU, and its tables, once the result
+// The exact policy's partition on `device`, and its tables, once the result
 // has passed CheckSolution (solver/solution_check.h, whose refusals they
 // return); Policy when either fails, Interrupted when the user asked to
 // stop.
-Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition);
+Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device = 0);
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables);
 
 // One field of simulated paths: a periods x paths array of doubles or of
@@ -33,6 +33,9 @@ constexpr int kPathsOutputFields = 14;
 // In the order of the entries' structure.
 extern const std::array<PathsOutputField, kPathsOutputFields> kPathsOutput;
 extern const Shape kPathsShape;
+
+// Simulate: "Error simulating the paths."
+Refusal SimulationFailed();
 
 // What an entry asks before it allocates the record of the paths:
 // CheckSolution on the device of the paths, and whether the record fits in

@@ -26,6 +26,10 @@
 #include <vector>
 
 #include "analysis/analysis_output.h"
+#include "analysis/detrend.h"
+#include "analysis/path_start.h"
+#include "analysis/event_study_output.h"
+#include "analysis/spread_decomposition_output.h"
 #include "model/grids_output.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
@@ -221,23 +225,82 @@ std::array<PathsField, kPathsFields> paths_fields(const PathsArrays& paths)
     return fields;
 }
 
+// Options as (name, values, refusal, text): text is None for a numeric
+// option.
+using Options =
+    std::vector<std::tuple<std::string, std::vector<double>, std::string, std::optional<std::string>>>;
+
+std::vector<PathOption> given_options(const Options& options)
+{
+    std::vector<PathOption> given;
+    for (const auto& [name, values, refusal, text] : options) {
+        PathOption o{name, values, refusal};
+        o.is_text = text.has_value();
+        if (text) o.text = *text;
+        given.push_back(std::move(o));
+    }
+    return given;
+}
+
 // liquidityMoments: the exact moments when `paths` is None, else those of the
-// paths. The console lines go to `stream` (None: sys.stdout); `threads` as
-// for solve.
+// paths and their samples (`options`). The console lines go to `stream`
+// (None: sys.stdout); `threads` as for solve.
 Answer moments(const Fields& params, const Fields& result, const std::optional<PathsArrays>& paths, nb::handle stream,
-               int threads, bool signals)
+               int threads, const Options& options, bool signals)
 {
     const console::PythonStream lines(stream.ptr());
-    std::optional<std::array<PathsField, kPathsFields>> fields;
-    if (paths) fields = paths_fields(*paths);
+    const ThreadCount count(threads);
+    if (paths) {
+        const std::array<PathsField, kPathsFields> fields = paths_fields(*paths);
+        const std::vector<PathOption> given = given_options(options);
+        return analyse<PathMomentsRecord>(
+            "liquidityMoments", params, result, signals,
+            [&](const Analysed& a, PathMomentsRecord& r) {
+                return ComputePathMoments(a.parms, a.solution, fields, given, r);
+            },
+            [](const Parms&, const PathMomentsRecord& r) { return PathMomentsOutput(r); });
+    }
     return analyse<Moments>(
         "liquidityMoments", params, result, signals,
-        [&](const Analysed& a, Moments& mom) {
-            const ThreadCount count(threads);
-            if (fields) return ComputePathMoments(a.parms, a.solution, *fields, mom);
-            return ComputeMoments(a.parms, a.solution, mom);
-        },
+        [&](const Analysed& a, Moments& mom) { return ComputeMoments(a.parms, a.solution, mom); },
         [](const Parms&, const Moments& mom) { return MomentsOutput(mom); });
+}
+
+// liquidityEventStudy.
+Answer event_study(const Fields& params, const Fields& result, const PathsArrays& paths, double window, bool signals)
+{
+    const std::array<PathsField, kPathsFields> fields = paths_fields(paths);
+    return analyse<EventStudy>(
+        "liquidityEventStudy", params, result, signals,
+        [&](const Analysed& a, EventStudy& ev) { return ComputeEventStudyOf(a.parms, fields, window, ev); },
+        [](const Parms&, const EventStudy& ev) { return EventStudyOutput(ev); });
+}
+
+// liquiditySpreadDecomposition; `threads` as for solve.
+Answer spread_decomposition(const Fields& params, const Fields& result, int threads, bool signals)
+{
+    return analyse<SpreadDecomposition>(
+        "liquiditySpreadDecomposition", params, result, signals,
+        [&](const Analysed& a, SpreadDecomposition& d) {
+            const ThreadCount count(threads);
+            return DecomposeSpreads(a.parms, a.solution, 0, d);
+        },
+        SpreadDecompositionOutput);
+}
+
+// The cycle of `series` by `method` ("hp", "linear", "none"): the core's
+// detrending, which the sample moments use.
+nb::ndarray<nb::numpy, double> detrend(const binding::Values& series, const std::string& method, double lambda)
+{
+    Detrend how = Detrend::None;
+    for (Detrend m : {Detrend::HodrickPrescott, Detrend::Linear, Detrend::None})
+        if (method == DetrendName(m)) how = m;
+    auto cycle = std::make_unique<std::vector<double>>(series.shape(0));
+    const Detrender d(cycle->size(), how, lambda);
+    if (!cycle->empty()) d.cycle(series.data(), cycle->data());
+    const size_t shape[] = {cycle->size()};
+    double* data = cycle->data();
+    return nb::ndarray<nb::numpy, double>(data, 1, shape, owner_of(cycle));
 }
 
 // The paths of one simulation, host memory the numpy arrays share: one array
@@ -249,17 +312,14 @@ struct Paths {
     std::array<std::unique_ptr<uint8_t[]>, kPathsOutputFields> flags;
 };
 
-using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
-
-// simulateLiquidityModel; each option given as (name, values, refusal);
+// simulateLiquidityModel; each option given as (name, values, refusal, text);
 // `signals` as for analyse.
 Answer simulate(const Fields& params, const Fields& result, const Options& options, bool signals)
 {
     const char* const module = "simulateLiquidityModel";
     Analysed a;
     if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
-    std::vector<PathOption> given;
-    for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
+    const std::vector<PathOption> given = given_options(options);
     PathOptions o;
     int device = 0;
     if (const Refusal r = ReadSimulateOptions(given, a.parms, o, device)) return refused(module, r, a.warning);
@@ -292,7 +352,7 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
     {
         nb::gil_scoped_release released;
         const interrupt::PythonSignals checks(signals);
-        r = Simulate(a.parms, a.solution, o, device, record);
+        r = SimulateModel(a.parms, a.solution, o, device, record);
     }
     if (r) return refused(module, r, a.warning);
 
@@ -329,7 +389,9 @@ nb::list output_fields(const std::string& output)
     }
     const std::pair<const char*, const OutputTable& (*)()> tables[] = {
         {"solution", SolutionTable},   {"info", ConvergenceTable},          {"grids", GridsTable},
-        {"policy", PolicyTable},       {"distribution", DistributionTable}, {"moments", MomentsTable}};
+        {"policy", PolicyTable},       {"distribution", DistributionTable}, {"moments", MomentsTable},
+        {"samples", SampleMomentsTable}, {"event_study", EventStudyTable},   {"event_series", EventSeriesTable},
+        {"spread_decomposition", SpreadDecompositionTable}};
     for (const auto& [name, table] : tables)
         if (output == name) return DescribeTable(table());
     throw nb::value_error(("no output " + output).c_str());
@@ -393,7 +455,13 @@ NB_MODULE(_core, m)
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
     m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"), nb::arg("signals"));
     m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
-          nb::arg("threads"), nb::arg("signals"));
+          nb::arg("threads"), nb::arg("options"), nb::arg("signals"));
+    m.def("event_study", &event_study, nb::arg("params"), nb::arg("result"), nb::arg("paths"), nb::arg("window"),
+          nb::arg("signals"));
+    m.def("spread_decomposition", &spread_decomposition, nb::arg("params"), nb::arg("result"), nb::arg("threads"),
+          nb::arg("signals"));
+    m.def("detrend", &detrend, nb::arg("series"), nb::arg("method"), nb::arg("lambda"));
+    m.def("sample_option_names", [] { return std::vector<std::string>(kSampleOptionNames.begin(), kSampleOptionNames.end()); });
     m.def("output_fields", &output_fields, nb::arg("output"));
     // (mnemonic, message) of the modules' own checks of their arguments.
     m.def("input_not_structure", [](std::optional<int> k) { return pair_of(InputNotStructure(position_of(k))); },

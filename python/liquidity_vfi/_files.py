@@ -149,16 +149,32 @@ def _temporary(path):
 
 
 def check_writable(path):
-    """Raise OSError (or SolutionFileError for the suffix) unless a solution can be written to ``path``.
-
-    Creates and removes a temporary file beside it, as a save does.
-    """
-    _suffix(path)
+    """Raise OSError unless a file can be written at ``path``: creates and removes a temporary file beside
+    it, as a save does."""
     if os.path.isdir(path):
         raise IsADirectoryError(21, "Is a directory", os.fspath(path))
     f, temporary = _temporary(path)
     f.close()
     os.unlink(temporary)
+
+
+def write_atomically(path, write):
+    """Call ``write(f)`` on a temporary file beside ``path`` and rename it over ``path`` once it is written
+    and flushed to the disk: a write that fails (a full disk, an interruption) leaves an earlier file at
+    ``path`` as it was, and no temporary file behind."""
+    f, temporary = _temporary(path)
+    try:
+        with f:
+            write(f)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        raise
 
 
 def save_solution(solution, path):
@@ -192,24 +208,13 @@ def save_solution(solution, path):
         extra["params"] = _plain(solution.params)
     if solution.info is not None:
         extra["info"] = _plain(dataclasses.asdict(solution.info))
-    f, temporary = _temporary(path)
-    try:
-        with f:
-            if suffix == ".npz":
-                texts = {name: np.array(json.dumps(value)) for name, value in extra.items()}
-                np.savez(f, **fields, **texts)
-            else:
-                columns = {name: np.asarray(value, dtype=np.float64).reshape(-1, 1) for name, value in fields.items()}
-                scipy.io.savemat(f, {**columns, **extra}, format="5", oned_as="column", do_compression=True)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
+    if suffix == ".npz":
+        texts = {name: np.array(json.dumps(value)) for name, value in extra.items()}
+        write_atomically(path, lambda f: np.savez(f, **fields, **texts))
+    else:
+        columns = {name: np.asarray(value, dtype=np.float64).reshape(-1, 1) for name, value in fields.items()}
+        write_atomically(path, lambda f: scipy.io.savemat(f, {**columns, **extra}, format="5", oned_as="column",
+                                                          do_compression=True))
 
 
 def _read(path, suffix):

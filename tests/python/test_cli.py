@@ -3,6 +3,7 @@
 import json
 import subprocess
 import sys
+import warnings
 
 import pytest
 
@@ -104,3 +105,29 @@ def test_a_solution_that_cannot_be_written_after_the_solve_exits_4(tmp_path, mon
     code = cli.main(["solve", str(tmp_path / "params.json"), "--out", str(tmp_path / "s.npz")])
     assert code == 4
     assert capsys.readouterr().err.splitlines()[-1] == f"error: cannot write {tmp_path / 's.npz'}: No space left on device"
+
+
+# The commands on a saved solution: (arguments after the command, exit code, stderr fragment).
+ON_A_SOLUTION = [
+    (["simulate", "params.json", "s.npz", "--out", "missing/paths.npz"], 2, "error: cannot write missing/paths.npz"),
+    (["simulate", "params.json", "s.npz", "--out", "paths.txt"], 2, "--out paths.txt: a paths file ends in"),
+    (["simulate", "params.json", "damaged.npz", "--out", "paths.npz"], 2, "error: cannot read the solution damaged"),
+    (["simulate", "unknown.json", "s.npz", "--out", "paths.npz"], 2, "prob_liqshok is no parameter"),
+    (["moments", "other.json", "s.npz"], 1, "liquidityMoments:NotSolution: Input[1] was solved with other parameters"),
+]
+
+
+@pytest.mark.parametrize("args, code, stderr", ON_A_SOLUTION, ids=lambda v: " ".join(v) if isinstance(v, list) else "")
+def test_the_commands_on_a_saved_solution_check_their_input_first(args, code, stderr, tmp_path):
+    p = small(maxiters=0)
+    (tmp_path / "params.json").write_text(json.dumps(p))
+    (tmp_path / "unknown.json").write_text(json.dumps({**p, "prob_liqshok": 0.1}))
+    (tmp_path / "other.json").write_text(json.dumps({**p, "beta": 0.95}))
+    (tmp_path / "damaged.npz").write_bytes(b"no zip")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", lv.NotConvergedWarning)
+        lv.save_solution(lv.solve(p, threads=2), tmp_path / "s.npz")
+    result = run(*args, cwd=tmp_path)
+    assert result.returncode == code, result.stderr
+    assert stderr in result.stderr and len(result.stderr.splitlines()) == 1, result.stderr
+    assert not (tmp_path / "paths.npz").exists()
