@@ -74,7 +74,7 @@ def _read_object(path):
 
 def _read_parameters(args):
     params = _read_object(args.params)
-    unknown = _core.nearest_keys(list(params))
+    unknown = [(key, nearest) for key, nearest, _ in _core.unknown_parameters(list(params))]
     if unknown and not args.allow_unknown:
         key, nearest = unknown[0]
         name = "standard input" if args.params == "-" else args.params
