@@ -5,6 +5,9 @@ function test_analysis_input_checks()
 % it moves it by more than ten times the tolerances); and what they take: a
 % converged result with other iteration settings, and an unconverged result
 % of its own parameters, with a warning.
+  % The small grid's mass at the top debt point is not what is tested here.
+  edge = warning('off', 'liquidityMoments:EdgeMass');
+  restore = onCleanup(@() warning(edge));
   p = baseline_parameters();
   p.gridsize_tfp = 5;
   p.gridsize_mpr = 2;
