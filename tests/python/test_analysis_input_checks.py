@@ -77,6 +77,8 @@ def test_other_iteration_settings_and_an_unconverged_own_result_are_taken(module
     out, rough, sim = solved
     with warnings.catch_warnings():
         warnings.simplefilter("error")
+        # The small grid's mass at the top debt point is not what is tested here.
+        warnings.simplefilter("ignore", lv.EdgeMassWarning)
         call(small(maxiters=7, errtolQ=1e-5, UpdateWeightOldV=[0.3, 0.2]), out, sim)
     assert capsys.readouterr().out == ""
     with pytest.warns(lv.NotConvergedWarning) as caught:
