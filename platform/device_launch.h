@@ -1,5 +1,4 @@
-// Per-state kernel launch, the stages of a pass and constant upload for both
-// backends.
+// Per-state kernel launch and the stages of a pass, for both backends.
 //
 // A kernel is a per-state body `body(t)` for the flat state index t, which
 // may assume 0 <= t < n: the launch runs it for exactly those t. The CUDA
@@ -19,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -95,9 +93,6 @@ struct Shifted {
 
 #ifdef __CUDACC__
 
-// Prints "<operation> <what> failed: <CUDA error string>".
-void report_cuda_failure(const char* operation, const char* what, cudaError_t status);
-
 // Status of the last launch of `kernel`, reported as above; 0 when it started.
 int check_launch(const char* kernel);
 
@@ -143,15 +138,6 @@ template <class... Stages>
 int run_stages(const Stages&... stages)
 {
     return (... || run_stage(stages));
-}
-
-template <class T>
-int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
-{
-    cudaError_t status = cudaMemcpyToSymbol(symbol, src, bytes, 0, cudaMemcpyHostToDevice);
-    if (status == cudaSuccess) return 0;
-    report_cuda_failure("copy to the device constant", name, status);
-    return 1;
 }
 
 #else
@@ -348,13 +334,6 @@ int run_stages(const Stages&... stages)
           ++i),
          ...);
     });
-    return 0;
-}
-
-template <class T>
-int upload_constant(T& symbol, const void* src, size_t bytes, const char*)
-{
-    std::memcpy(&symbol, src, bytes);
     return 0;
 }
 

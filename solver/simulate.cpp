@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <mutex>
 #include <new>
 
 #include "model/shared_formulas.h"
@@ -12,8 +10,8 @@
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
 #include "platform/interrupt.h"
-#include "solver/constant_upload.h"
 #include "solver/kernels/policy_partition.h"
+#include "solver/model_constants.h"
 
 namespace {
 
@@ -61,7 +59,7 @@ struct DevicePartition {
 
 // Two launches of the sweep: the first counts each state's intervals, the
 // second, into storage of exactly that size, records them.
-int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartition& d)
+int partition_on_device(const Parms& parms, ModelConstantsRef mc, const SolutionView& s, DevicePartition& d)
 {
     const size_t n = state_count(parms);
     if (upload(d.CVD, s.CVD, n, "CVD") || upload(d.CVND, s.CVND, n, "CVND") ||
@@ -83,7 +81,7 @@ int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartiti
     const double* defprob = d.defprob.get();
     const int states = static_cast<int>(n);
     if (launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-            policy_partition(t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+            policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
                              defprob);
         }))
         return 1;
@@ -99,17 +97,17 @@ int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartiti
     RepaidInterval* intervals = d.intervals.get();
     const int64_t* offsets = d.offsets.get();
     return launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-        policy_partition(t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+        policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
                          defprob);
     });
 }
 
 int compute_partition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& out)
 {
-    std::unique_lock<std::mutex> lock;
-    if (OpenDevice(parms, useDevice, lock)) return 1;
+    SolveConstants constants;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
     DevicePartition d;
-    if (partition_on_device(parms, solution, d)) return 1;
+    if (partition_on_device(parms, constants.ref(), solution, d)) return 1;
     const size_t n = state_count(parms);
     out.offsets = d.host_offsets;
     out.intervals.resize(static_cast<size_t>(d.host_offsets[n]));
@@ -162,10 +160,11 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     std::vector<double> c_default(ny);
     for (size_t i = 0; i < ny; ++i) c_default[i] = ConsumptionInDefault(parms.grid_y_d[i], parms.clb);
 
-    std::unique_lock<std::mutex> lock;
-    if (OpenDevice(parms, useDevice, lock)) return 1;
+    SolveConstants constants;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
+    const ModelConstantsRef mc = constants.ref();
     DevicePartition d;
-    if (partition_on_device(parms, solution, d)) return 1;
+    if (partition_on_device(parms, mc, solution, d)) return 1;
 
     const size_t paths = static_cast<size_t>(o.paths);
     const std::vector<uint8_t> no_default_yet(paths, 0);
@@ -209,7 +208,7 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
         for (int first = 0; first < o.paths;) {
             const int n = std::min(path_block, o.paths - first);
             if (device::launch_range("simulate_path", first, n,
-                                     [=] LIQ_LAMBDA(int p) { simulate_path(p, model, state, draws, from, to, out); }) ||
+                                     [=] LIQ_LAMBDA(int p) { simulate_path(mc, p, model, state, draws, from, to, out); }) ||
                 device::synchronize("simulate_path") || interrupt::pending())
                 return 1;
             first += n;

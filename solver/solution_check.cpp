@@ -3,16 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/device_runtime.h"
 #include "platform/interrupt.h"
 #include "platform/stage_team.h"
-#include "solver/constant_upload.h"
 #include "solver/convergence.h"
 #include "solver/iterate_once.h"
+#include "solver/model_constants.h"
 #include "solver/state_arrays.h"
 
 namespace {
@@ -22,8 +21,8 @@ namespace {
 // the arrays the pass started from.
 int one_pass(const Parms& parms, const SolutionView& s, int useDevice, PassErrors& e)
 {
-    std::unique_lock<std::mutex> lock;
-    if (OpenDevice(parms, useDevice, lock)) return 1;
+    SolveConstants constants;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
     const size_t n = static_cast<size_t>(parms.gridsize_b) * static_cast<size_t>(parms.gridsize_mpr) *
                      static_cast<size_t>(parms.gridsize_tfp);
     StateArrays a;
@@ -39,7 +38,7 @@ int one_pass(const Parms& parms, const SolutionView& s, int useDevice, PassError
     start[kCVND] = s.CVND;
     for (int q = 0; q < kQuantities; ++q)
         if (device::copy_to_device(IteratedArray(a, q), start[q], n * sizeof(double), kQuantityNames[q])) return 1;
-    return IterateOnce(parms, 0.0, 0.0, 0.0, a, e) || device::synchronize("the check of the solution");
+    return IterateOnce(parms, constants.ref(), 0.0, 0.0, 0.0, a, e) || device::synchronize("the check of the solution");
 }
 
 // The quantity that exceeds its bound the most, or -1 when none does. A NaN
