@@ -164,6 +164,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
 {
     e.values = values;
     e.moments.fill(kNaN);
+    e.edge_mass.fill(kNaN);
     e.objective = kNaN;
     e.converged = false;
     e.route = "plain";
@@ -202,6 +203,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         return EstimationOutcome::Done;
     }
     e.moments = mom.value;
+    e.edge_mass = mom.edge_mass;
     e.objective = Objective(problem, e.moments);
     if (std::isnan(e.objective)) {
         e.failure = "a targeted moment is not a number";
