@@ -87,7 +87,8 @@ def test_on_dask_every_search_and_point_is_a_task_with_the_same_result(serial, t
     from distributed import Client, LocalCluster
 
     t, est = serial
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, \
             Client(cluster) as client:
         two = lv.estimate(small(), BOUNDS, t, data_cov=COV, n_obs=120, client=client, starts=2, seed=3,
                           folder=tmp_path)
