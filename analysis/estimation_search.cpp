@@ -156,6 +156,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
 {
     e.values = values;
     e.moments.fill(kNaN);
+    e.edge_mass.fill(kNaN);
     e.objective = kNaN;
     e.converged = false;
     e.route = "plain";
@@ -195,6 +196,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         return EstimationOutcome::Done;
     }
     e.moments = mom.value;
+    e.edge_mass = mom.edge_mass;
     e.objective = Objective(problem, e.moments);
     if (std::isnan(e.objective)) {
         e.failure = "a targeted moment is not a number";

@@ -95,16 +95,17 @@ class Estimate:
 def _trail_frame(keys, evaluations):
     import pandas as pd
 
-    names = _core.moment_names()
+    names, edges = _core.moment_names(), _core.edge_mass_names()
     rows = []
     for e in evaluations:
         row = {"purpose": e["purpose"], "start": e["start"]}
         row.update(zip(keys, e["values"]))
         row.update(zip(names, e["moments"]))
+        row.update(zip(edges, e["edge_mass"]))
         row.update(objective=e["objective"], converged=e["converged"], seconds=e["seconds"], route=e["route"],
                    failure=e["failure"])
         rows.append(row)
-    columns = ["purpose", "start", *keys, *names, "objective", "converged", "seconds", "route", "failure"]
+    columns = ["purpose", "start", *keys, *names, *edges, "objective", "converged", "seconds", "route", "failure"]
     return pd.DataFrame(rows, columns=columns)
 
 
