@@ -36,6 +36,7 @@ bool mxIsStruct(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
+const char* mxGetClassName(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 int mxGetFieldNumber(const mxArray* s, const char* name);
 mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name);
