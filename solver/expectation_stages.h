@@ -32,7 +32,8 @@ struct ExpectationsBody {
     MprSums sums;
     LIQ_DEVICE void operator()(int t, int count) const
     {
-        vfi_update1(mc, t, count, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new, sums);
+        vfi_update1(mc, t, count, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new,
+                    sums);
     }
 };
 

@@ -20,26 +20,29 @@ LIQ_DEVICE inline double low_default_value(ModelConstantsRef mc, double qH_D, do
     return max0(::fma(1.0 - mc->PROB_LH_D, qL_D, mc->PROB_LH_D * qH_D) - mc->HOLDING_COST);
 }
 
-// The inner sums of the W states t .. t + W - 1 of one row. The next mpr
-// point is the outer loop, so each source row is read W states at a time
-// (whole cache lines) rather than one state per row at a stride of nb
-// doubles; each state's sums still take their terms in increasing order.
-template <int W>
-LIQ_DEVICE inline void mpr_sums_block(ModelConstantsRef mc, int t, int k, const double* P_mpr, MprSums sums,
-                                      const double* VD, const double* VND, const double* payH_ND,
-                                      const double* payL_ND, const double* defprob_now, const double* qH_D,
-                                      const double* qL_D)
+}  // namespace
+
+// Each sum starts from 0.0 and takes one fma per next mpr point in increasing
+// order; zero-probability points are still visited so non-finite entries
+// propagate. The next mpr point is the outer loop, so each next row is read
+// `count` states at a time.
+LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1_mpr_sums(ModelConstantsRef mc, int t, int count, const double* P_mpr,
+                                                       MprSums sums, const double* VD, const double* VND,
+                                                       const double* payH_ND, const double* payL_ND,
+                                                       const double* defprob_now, const double* qH_D,
+                                                       const double* qL_D)
 {
     const int nmpr = mc->GRIDSIZE_MPR;
     const int nb = mc->GRIDSIZE_B;
     const StateIndex st = decompose_state(t, nb, nmpr);
     const double* mpr_row = P_mpr + st.impr * nmpr;
-    double s_vd[W], s_vnd[W], s_def[W], s_payh[W], s_payl[W], s_hd[W], s_ld[W];
-    for (int i = 0; i < k; ++i) s_vd[i] = s_vnd[i] = s_def[i] = s_payh[i] = s_payl[i] = s_hd[i] = s_ld[i] = 0.0;
+    double s_vd[kRowBlock], s_vnd[kRowBlock], s_def[kRowBlock], s_payh[kRowBlock], s_payl[kRowBlock],
+        s_hd[kRowBlock], s_ld[kRowBlock];
+    for (int i = 0; i < count; ++i) s_vd[i] = s_vnd[i] = s_def[i] = s_payh[i] = s_payl[i] = s_hd[i] = s_ld[i] = 0.0;
     for (int impr_next = 0; impr_next < nmpr; ++impr_next) {
         const int s = flat_state(st.iy, impr_next, st.ib, nb, nmpr);
         const double w = mpr_row[impr_next];
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < count; ++i) {
             s_vd[i] = ::fma(w, VD[s + i], s_vd[i]);
             s_vnd[i] = ::fma(w, VND[s + i], s_vnd[i]);
             s_def[i] = ::fma(w, defprob_now[s + i], s_def[i]);
@@ -49,7 +52,7 @@ LIQ_DEVICE inline void mpr_sums_block(ModelConstantsRef mc, int t, int k, const 
             s_ld[i] = ::fma(w, low_default_value(mc, qH_D[s + i], qL_D[s + i]), s_ld[i]);
         }
     }
-    for (int i = 0; i < k; ++i) {
+    for (int i = 0; i < count; ++i) {
         sums.VD[t + i] = s_vd[i];
         sums.VND[t + i] = s_vnd[i];
         sums.defprob_now[t + i] = s_def[i];
@@ -60,12 +63,12 @@ LIQ_DEVICE inline void mpr_sums_block(ModelConstantsRef mc, int t, int k, const 
     }
 }
 
-// The expectations of the W states t .. t + W - 1 of one row, the next TFP
-// point the outer loop (as above).
-template <int W>
-LIQ_DEVICE inline void expectations_block(ModelConstantsRef mc, int t, int k, const double* P_y, const double* Q_y_mpr_ynext,
-                                          double* EVD, double* CVND_new, double* qH_ND_new, double* qL_ND_new,
-                                          double* EqH_D, double* EqL_D, double* defprob_new, MprSums sums)
+// Each expectation starts from 0.0 and takes one fma per next TFP point in
+// increasing order, the next TFP point the outer loop (as above).
+LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1(ModelConstantsRef mc, int t, int count, const double* P_y,
+                                              const double* Q_y_mpr_ynext, double* EVD, double* CVND_new,
+                                              double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D,
+                                              double* defprob_new, MprSums sums)
 {
     const int ny = mc->GRIDSIZE_Y;
     const int nmpr = mc->GRIDSIZE_MPR;
@@ -74,13 +77,14 @@ LIQ_DEVICE inline void expectations_block(ModelConstantsRef mc, int t, int k, co
     const double* p_row = P_y + st.iy * ny;
     const double* q_row = Q_y_mpr_ynext + (st.iy * nmpr + st.impr) * ny;
 
-    double e_vd[W], e_vnd[W], e_def[W], e_payh[W], e_payl[W], e_hd[W], e_ld[W];
-    for (int i = 0; i < k; ++i) e_vd[i] = e_vnd[i] = e_def[i] = e_payh[i] = e_payl[i] = e_hd[i] = e_ld[i] = 0.0;
+    double e_vd[kRowBlock], e_vnd[kRowBlock], e_def[kRowBlock], e_payh[kRowBlock], e_payl[kRowBlock],
+        e_hd[kRowBlock], e_ld[kRowBlock];
+    for (int i = 0; i < count; ++i) e_vd[i] = e_vnd[i] = e_def[i] = e_payh[i] = e_payl[i] = e_hd[i] = e_ld[i] = 0.0;
     for (int iy_next = 0; iy_next < ny; ++iy_next) {
         const int s = flat_state(iy_next, st.impr, st.ib, nb, nmpr);
         const double p = p_row[iy_next];
         const double q = q_row[iy_next];
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < count; ++i) {
             e_vd[i] = ::fma(sums.VD[s + i], p, e_vd[i]);
             e_vnd[i] = ::fma(sums.VND[s + i], p, e_vnd[i]);
             e_def[i] = ::fma(sums.defprob_now[s + i], p, e_def[i]);
@@ -92,7 +96,7 @@ LIQ_DEVICE inline void expectations_block(ModelConstantsRef mc, int t, int k, co
     }
 
     const double discount = mc->R + 1.0;
-    for (int i = 0; i < k; ++i) {
+    for (int i = 0; i < count; ++i) {
         EVD[t + i] = e_vd[i];
         CVND_new[t + i] = e_vnd[i];
         defprob_new[t + i] = e_def[i];
@@ -101,29 +105,4 @@ LIQ_DEVICE inline void expectations_block(ModelConstantsRef mc, int t, int k, co
         EqH_D[t + i] = e_hd[i];
         EqL_D[t + i] = e_ld[i];
     }
-}
-
-}  // namespace
-
-// Each sum starts from 0.0 and takes one fma per next mpr point in increasing
-// order; zero-probability points are still visited so non-finite entries
-// propagate.
-LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1_mpr_sums(ModelConstantsRef mc, int t, int count, const double* P_mpr,
-                                                       MprSums sums, const double* VD, const double* VND,
-                                                       const double* payH_ND, const double* payL_ND,
-                                                       const double* defprob_now, const double* qH_D,
-                                                       const double* qL_D)
-{
-    mpr_sums_block<kRowBlock>(mc, t, count, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
-}
-
-// Each expectation starts from 0.0 and takes one fma per next TFP point in
-// increasing order.
-LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1(ModelConstantsRef mc, int t, int count, const double* P_y,
-                                              const double* Q_y_mpr_ynext, double* EVD, double* CVND_new,
-                                              double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D,
-                                              double* defprob_new, MprSums sums)
-{
-    expectations_block<kRowBlock>(mc, t, count, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
-                                  defprob_new, sums);
 }

@@ -100,8 +100,8 @@ protected:
     // The states t .. t + count - 1 of one row.
     void sums_body(int t, int count = 1)
     {
-        vfi_update1_mpr_sums(ref(), t, count, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(), payL.data(),
-                             defprob_now.data(), qH_D.data(), qL_D.data());
+        vfi_update1_mpr_sums(ref(), t, count, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(),
+                             payL.data(), defprob_now.data(), qH_D.data(), qL_D.data());
     }
 
     void body(int t, int count = 1)

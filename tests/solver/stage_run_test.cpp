@@ -81,7 +81,8 @@ TEST(StageRun, RowRunsCoverEachStateOnceWithinItsRow)
                                                           if (k < 1 || k > c.run || offset % c.run != 0 ||
                                                               offset + k > c.row)
                                                               bad_runs.fetch_add(1);
-                                                          for (int i = 0; i < k && t + i < n; ++i) v[t + i].fetch_add(1);
+                                                          for (int i = 0; i < k && t + i < n; ++i)
+                                                              v[t + i].fetch_add(1);
                                                       })),
                       0);
             EXPECT_EQ(bad_runs.load(), 0);
