@@ -76,10 +76,10 @@ inline ExpectationStages MakeExpectationStages(ModelConstantsRef mc, const State
     const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
                        a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
     return {
-        device::rows("vfi_update1_mpr_sums", n, nb, kRowBlock, n / nb,
+        device::rows("vfi_update1_mpr_sums", n, nb, kRowRun, n / nb,
                       MprSumsBody{mc, a.P_mpr.get(), a.VD.get(), a.VND.get(), a.payH_ND.get(), a.payL_ND.get(),
                                   a.defprob_now.get(), a.qH_D.get(), a.qL_D.get(), sums}),
-        device::rows("vfi_update1", n, nb, kRowBlock, nmpr,
+        device::rows("vfi_update1", n, nb, kRowRun, nmpr,
                       ExpectationsBody{mc, a.P_y.get(), a.Q_y_mpr_ynext.get(), a.EVD.get(), a.CVND_new.get(),
                                        a.qH_ND_new.get(), a.qL_ND_new.get(), a.EqH_D.get(), a.EqL_D.get(),
                                        a.defprob_new.get(), sums}),

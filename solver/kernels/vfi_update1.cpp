@@ -36,8 +36,8 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1_mpr_sums(ModelConstantsRef mc, int
     const int nb = mc->GRIDSIZE_B;
     const StateIndex st = decompose_state(t, nb, nmpr);
     const double* mpr_row = P_mpr + st.impr * nmpr;
-    double s_vd[kRowBlock], s_vnd[kRowBlock], s_def[kRowBlock], s_payh[kRowBlock], s_payl[kRowBlock],
-        s_hd[kRowBlock], s_ld[kRowBlock];
+    double s_vd[kRowRun], s_vnd[kRowRun], s_def[kRowRun], s_payh[kRowRun], s_payl[kRowRun],
+        s_hd[kRowRun], s_ld[kRowRun];
     for (int i = 0; i < count; ++i) s_vd[i] = s_vnd[i] = s_def[i] = s_payh[i] = s_payl[i] = s_hd[i] = s_ld[i] = 0.0;
     for (int impr_next = 0; impr_next < nmpr; ++impr_next) {
         const int s = flat_state(st.iy, impr_next, st.ib, nb, nmpr);
@@ -77,8 +77,8 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void vfi_update1(ModelConstantsRef mc, int t, int c
     const double* p_row = P_y + st.iy * ny;
     const double* q_row = Q_y_mpr_ynext + (st.iy * nmpr + st.impr) * ny;
 
-    double e_vd[kRowBlock], e_vnd[kRowBlock], e_def[kRowBlock], e_payh[kRowBlock], e_payl[kRowBlock],
-        e_hd[kRowBlock], e_ld[kRowBlock];
+    double e_vd[kRowRun], e_vnd[kRowRun], e_def[kRowRun], e_payh[kRowRun], e_payl[kRowRun],
+        e_hd[kRowRun], e_ld[kRowRun];
     for (int i = 0; i < count; ++i) e_vd[i] = e_vnd[i] = e_def[i] = e_payh[i] = e_payl[i] = e_hd[i] = e_ld[i] = 0.0;
     for (int iy_next = 0; iy_next < ny; ++iy_next) {
         const int s = flat_state(iy_next, st.impr, st.ib, nb, nmpr);

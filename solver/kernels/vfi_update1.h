@@ -22,17 +22,12 @@ struct MprSums {
 };
 
 // Both kernels take a run of `count` states t .. t + count - 1 of one (TFP,
-// mpr) row, count at most kRowBlock: the CUDA backend runs one state per
-// thread (count 1); the CPU backend runs runs of 64 states (device::rows),
-// which read each next row 512 bytes at a time instead of one state per row
-// at a stride of nb (or nb * nmpr) doubles, a multiple of 4 KiB on some
-// grids, where the reads of neighbouring states evict each other. Every
-// state's sums are the same whatever the run.
-#ifdef __CUDACC__
-constexpr int kRowBlock = 1;
-#else
-constexpr int kRowBlock = 64;
-#endif
+// mpr) row, count at most kRowRun (platform/hostdev.h): the CUDA backend
+// runs one state per thread (count 1); the CPU backend runs runs of 64
+// states (device::rows), which read each next row 512 bytes at a time
+// instead of one state per row at a stride of nb (or nb * nmpr) doubles, a
+// multiple of 4 KiB on some grids, where the reads of neighbouring states
+// evict each other. Every state's sums are the same whatever the run.
 
 // Inner sums at index t (read as (iy', impr, ib)).
 LIQ_DEVICE void vfi_update1_mpr_sums(ModelConstantsRef mc, int t, int count, const double* P_mpr, MprSums sums,

@@ -266,7 +266,7 @@ TEST_F(ExpectationUpdate, EachTermIsOneFusedMultiplyAdd)
     }
 }
 
-// The stages of a pass run each row in runs of kRowBlock states on a team of
+// The stages of a pass run each row in runs of kRowRun states on a team of
 // threads, the expectations column by column; 37 debt points leave a short
 // run at the end of each row, and the chunks split rows and columns.
 TEST_F(ExpectationUpdate, RowRunsOnATeamMatchSerialStatesBitForBit)
@@ -302,9 +302,9 @@ TEST_F(ExpectationUpdate, RowRunsOnATeamMatchSerialStatesBitForBit)
         serial.push_back(*a);
         std::fill(a->begin(), a->end(), kUntouched);
     }
-    ASSERT_EQ(device::run_stages(device::rows("vfi_update1_mpr_sums", states(), s.nb, kRowBlock, s.ny * s.nmpr,
+    ASSERT_EQ(device::run_stages(device::rows("vfi_update1_mpr_sums", states(), s.nb, kRowRun, s.ny * s.nmpr,
                                               [&](int t, int count) { sums_body(t, count); }),
-                                 device::rows("vfi_update1", states(), s.nb, kRowBlock, s.nmpr,
+                                 device::rows("vfi_update1", states(), s.nb, kRowRun, s.nmpr,
                                               [&](int t, int count) { body(t, count); })),
               0);
     for (size_t k = 0; k < outputs.size(); ++k)
