@@ -71,15 +71,16 @@ Fused<Bodies...> fused(const char* name, int count, Bodies... bodies)
 }
 
 // A stage over `count` states in rows of `row` states (count a multiple of
-// `row`), whose body takes a run of states of one row: body(t, k) for the
-// states t .. t + k - 1, 1 <= k <= `run`. The CUDA backend runs one state
-// per thread, body(t, 1). The CPU backend cuts each row into runs of `run`
-// states from its start and takes them column by column: the runs at the
-// same place of rows a, a + step, a + 2 step, ... one after the other, for
-// each a < step in turn. A body that reads the same rows for rows a step
-// apart (the expectations over the next TFP point read one column for every
-// current TFP point) so finds them in cache; with step the number of rows,
-// the runs come in the order of the states.
+// `row`, the number of rows a multiple of `step`), whose body takes a run of
+// states of one row: body(t, k) for the states t .. t + k - 1,
+// 1 <= k <= `run`. The CUDA backend runs one state per thread, body(t, 1).
+// The CPU backend cuts each row into runs of `run` states from its start and
+// takes them column by column: the runs at the same place of rows a,
+// a + step, a + 2 step, ... one after the other, for each a < step in turn.
+// A body that reads the same rows for rows a step apart (the expectations
+// over the next TFP point read one column for every current TFP point) so
+// finds them in cache; with step the number of rows, the runs come in the
+// order of the states.
 template <class Body>
 struct Rows {
     const char* name;
