@@ -41,7 +41,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
                double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
                const Parms& parms, int useDevice, bool display, int DisplayInterval, const double* const* start,
-               ConvergenceInfo& info)
+               ConvergenceInfo& info, const PassHook* hook)
 {
     info = ConvergenceInfo();
     if (display) {
@@ -107,6 +107,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     double seconds = 0.0;
     bool converged = false;
     bool interrupted = false;
+    bool stalled = false;
     PassErrors e;
     do {
         if (regime < parms.NumUpdateRegimes - 1 && iter >= parms.UpdateRegimeIter[static_cast<size_t>(regime)]) {
@@ -115,9 +116,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         }
         ++iter;
         const size_t j = static_cast<size_t>(regime);
-        if (IterateOnce(parms, parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j], parms.UpdateWeightOldDefProb[j],
-                        a, e))
-            return 1;
+        PassWeights w{parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j], parms.UpdateWeightOldDefProb[j]};
+        if (hook && hook->weigh) hook->weigh(iter, w);
+        if (IterateOnce(parms, w.V, w.Q, w.DefProb, a, e)) return 1;
         info.error_history.push_back(e.error);
         err_CVD = e.error[kCVD];
         err_CVND = e.error[kCVND];
@@ -138,8 +139,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         // Asked after the progress line, whose flush is where a host may
         // notice the request first.
         interrupted = interrupt::pending();
+        if (hook && hook->after && !converged && !interrupted && hook->after(iter, e, a, stalled)) return 1;
         // iter == INT_MAX ends the loop before the counter could overflow.
-    } while (!(iter > parms.maxiters || converged || iter == INT_MAX || interrupted));
+    } while (!(iter > parms.maxiters || converged || iter == INT_MAX || interrupted || stalled));
 
     info.iterations = iter;
     info.converged = converged;
@@ -147,7 +149,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         info.stop = StopReason::Interrupted;
         return timer.seconds(&info.seconds);
     }
-    info.stop = converged ? StopReason::Converged : StopReason::MaxIters;
+    info.stop = converged ? StopReason::Converged : stalled ? StopReason::Stalled : StopReason::MaxIters;
 
     // The change arrays still hold the last pass's changes.
     const PassErrorRow tolerance = Tolerances(parms);

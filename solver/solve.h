@@ -10,6 +10,7 @@
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
 #include "solver/convergence.h"
+#include "solver/pass_hook.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
 // that cannot be represented selects no device (NaN becomes -1, other values
@@ -38,9 +39,18 @@ struct SolveOptions {
     const ParmView* initial_guess = nullptr;
     // How messages name that structure ("opts.InitialGuess").
     std::string initial_guess_name = "InitialGuess";
+    // A strategy's actions between the passes (solver/strategies/); null for
+    // the plain solve.
+    const PassHook* hook = nullptr;
 };
 
-enum class SolveOutcome { Solved, ReadFailed, GuessRefused, SolveFailed, Interrupted };
+// StartRefused: a strategy's explicit start is unusable (solver/strategies/).
+enum class SolveOutcome { Solved, ReadFailed, GuessRefused, SolveFailed, Interrupted, StartRefused };
+
+// Whether `guess` fits the grid of `parms` with finite values, as
+// SolveFromView checks an initial guess: 0, or 1 with the reason in `why`
+// (naming the guess `name`).
+int CheckGuess(const ParmView& guess, const std::string& name, const Parms& parms, std::string& why);
 
 // Reads `view` with the solver's grid limits, checks the initial guess
 // against its grid, and solves. ReadFailed: the reader has printed why.

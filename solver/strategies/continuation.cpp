@@ -1,0 +1,88 @@
+#include "solver/strategies/continuation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "solver/strategies/fixed_point.h"
+#include "solver/strategies/timed_solve.h"
+
+namespace {
+
+// The calibration a share t of the way from `a` to `b`; b itself at t = 1.
+ParameterSet between(const ParameterSet& a, const ParameterSet& b, double t)
+{
+    if (t >= 1) return b;
+    ParameterSet p = b;
+    for (ParameterSet::Field& f : p.fields) {
+        if (!f.numeric || f.values.size() != 1) continue;
+        const double from = ScalarOf(a, f.name);
+        if (std::isfinite(from) && std::isfinite(f.values[0]) && from != f.values[0])
+            f.values[0] = from + t * (f.values[0] - from);
+    }
+    return p;
+}
+
+}  // namespace
+
+std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
+{
+    std::string text;
+    for (const ParameterSet::Field& f : to.fields) {
+        if (!f.numeric || f.values.size() != 1) continue;
+        const double a = ScalarOf(from, f.name);
+        if (a == f.values[0] || !std::isfinite(a)) continue;
+        char part[160];
+        std::snprintf(part, sizeof part, "%s%s %.6g", text.empty() ? "" : ", ", f.name.c_str(), f.values[0]);
+        text += part;
+    }
+    return text;
+}
+
+SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
+                      int useDevice, const ContinuationSettings& settings, Solution& solution, bool& reached,
+                      StrategyReport& report, std::string& failure)
+{
+    reached = false;
+    // The last fixed point on the way and where it lies.
+    auto last = std::make_unique<Solution>(anchor_solution);
+    double t = 0, stride = settings.first_stride;
+    int last_step = 0;  // route entry of the last fixed point, 0 for the anchor
+    for (int solves = 0; solves < settings.max_solves; ++solves) {
+        const double next = std::fmin(1.0, t + stride);
+        const ParameterSet p = between(anchor, target, next);
+        const ParmView guess = GuessOf(*last);
+        SolveOptions options;
+        options.initial_guess = &guess;
+        options.hook = settings.hook;
+        auto trial = std::make_unique<Solution>();
+        RouteStep step{settings.purpose, DescribeMove(target, p),
+                       last_step ? "step " + std::to_string(last_step) : std::string("the anchor")};
+        SolveOutcome outcome = TimedSolve(p, useDevice, options, *trial, step, failure);
+        report.route.push_back(step);
+        const int entry = static_cast<int>(report.route.size());
+        if (outcome != SolveOutcome::Solved) return outcome;
+        bool fixed = false;
+        if (trial->info.converged) {
+            RouteStep check;
+            outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure);
+            report.route.push_back(check);
+            if (outcome != SolveOutcome::Solved) return outcome;
+        }
+        if (!fixed) {
+            if (stride <= settings.min_stride) return SolveOutcome::Solved;
+            stride *= 0.5;
+            continue;
+        }
+        last = std::move(trial);
+        last_step = entry;
+        t = next;
+        if (t >= 1) {
+            solution = std::move(*last);
+            reached = true;
+            return SolveOutcome::Solved;
+        }
+        stride *= 2;
+    }
+    return SolveOutcome::Solved;
+}
