@@ -33,6 +33,7 @@
 #include "solver/path_options.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
+#include "solver/strategies/strategy.h"
 
 namespace nb = nanobind;
 
@@ -68,10 +69,24 @@ Column column(const std::vector<double>& values, nb::handle owner)
 
 // The convergence record with the fields and values of the module's info
 // structure (1-based states and grid indices).
-nb::dict info_dict(const ConvergenceInfo& info)
+nb::dict info_dict(const ConvergenceInfo& info, const StrategyReport& report)
 {
     nb::dict d;
-    d["converged"] = info.converged;
+    d["converged"] = info.converged && report.fixed_point;
+    d["strategy"] = StrategyName(report.strategy);
+    nb::list route;
+    for (const RouteStep& s : report.route) {
+        nb::dict step;
+        step["purpose"] = s.purpose;
+        step["moved"] = s.moved;
+        step["start"] = s.start;
+        step["iterations"] = s.iterations;
+        step["converged"] = s.converged;
+        step["seconds"] = s.seconds;
+        route.append(step);
+    }
+    d["route"] = route;
+    d["plain_converged"] = report.plain_converged;
     d["stop_reason"] = StopReasonName(info.stop);
     d["iterations"] = info.iterations;
     d["seconds"] = info.seconds;
@@ -116,6 +131,7 @@ nb::dict info_dict(const ConvergenceInfo& info)
 // every array.
 struct Packed {
     Solution solution;
+    StrategyReport report;
     std::vector<double> idx_bchoice;
 };
 
@@ -145,7 +161,7 @@ nb::dict pack(std::unique_ptr<Packed> owned)
         {"grid_y_nd", &parms.grid_y_nd}, {"grid_y_d", &parms.grid_y_d},
         {"grid_mpr", &parms.grid_mpr}};
     for (const auto& [name, values] : columns) out[name] = column(*values, owner);
-    out["info"] = info_dict(s.info);
+    out["info"] = info_dict(s.info, record->report);
     return out;
 }
 
@@ -169,33 +185,45 @@ private:
 // result; `warning` is the not-converged warning's text, or empty. The
 // console lines go to `stream` (None: sys.stdout); `guess` is the initial
 // guess's fields, if any; `signals`: whether this thread's solve stops at a
-// Ctrl-C (Python's main thread).
+// Ctrl-C (Python's main thread); `strategy` a checked strategy name, and
+// `start` the robust and fast strategies' start (parameters, solution).
 std::tuple<std::string, std::string, nb::dict, std::string> solve(const Fields& fields, double device, double display,
                                                                   int threads, nb::handle stream,
-                                                                  const std::optional<Fields>& guess, bool signals)
+                                                                  const std::optional<Fields>& guess, bool signals,
+                                                                  const std::string& strategy,
+                                                                  const std::optional<std::pair<Fields, Fields>>& start)
 {
     auto record = std::make_unique<Packed>();
     std::string failure;
     SolveOutcome outcome;
     {
         const ParmView view = view_of(fields);
-        ParmView guess_view;
-        SolveOptions options;
+        ParmView guess_view, start_p, start_out;
+        StrategyOptions options;
+        StrategyOfName(strategy, options.strategy);
         options.initial_guess_name = "initial_guess";
+        options.start_name = "start";
         if (guess) {
             guess_view = view_of(*guess);
             options.initial_guess = &guess_view;
+        }
+        if (start) {
+            start_p = view_of(start->first);
+            start_out = view_of(start->second);
+            options.start_parameters = &start_p;
+            options.start_solution = &start_out;
         }
         const console::PythonStream lines(stream.ptr());
         nb::gil_scoped_release released;
         const interrupt::PythonSignals checks(signals);
         const ThreadCount count(threads);
-        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), record->solution, failure,
-                                options);
+        outcome = SolveWithStrategy(view, DeviceOrdinal(device), DisplayIntervalOf(display), options,
+                                    record->solution, record->report, failure);
     }
     switch (outcome) {
     case SolveOutcome::ReadFailed: return {"runLiquidityVfi:ReadParms", "Error reading parameters.", {}, ""};
     case SolveOutcome::GuessRefused: return {"runLiquidityVfi:InitialGuess", failure, {}, ""};
+    case SolveOutcome::StartRefused: return {"runLiquidityVfi:StartFrom", failure, {}, ""};
     case SolveOutcome::SolveFailed:
         return {"runLiquidityVfi:SolveModel", failure.empty() ? "Error in SolveModel." : failure, {}, ""};
     case SolveOutcome::Interrupted:
@@ -207,7 +235,7 @@ std::tuple<std::string, std::string, nb::dict, std::string> solve(const Fields& 
     case SolveOutcome::Solved: break;
     }
     const Solution& s = record->solution;
-    const std::string warning = s.info.stop == StopReason::MaxIters ? NotConvergedWarning(s.info, s.parms) : "";
+    const std::string warning = NoWarningNeeded(s, record->report) ? "" : StrategyWarning(s, record->report);
     record->idx_bchoice.assign(s.idx_bchoice.begin(), s.idx_bchoice.end());
     return {"", "", pack(std::move(record)), warning};
 }
@@ -512,7 +540,8 @@ NB_MODULE(_core, m)
 {
     m.doc() = "Binding of the liquidity solver; use the functions of the liquidity_vfi package.";
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
-          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
+          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"), nb::arg("strategy"),
+          nb::arg("start").none());
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
     m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));

@@ -12,6 +12,7 @@
 #include "platform/interrupt.h"
 #include "platform/mex_parameters.h"
 #include "solver/solve.h"
+#include "solver/strategies/strategy.h"
 
 namespace {
 
@@ -47,10 +48,18 @@ void set_row(mxArray* s, const char* name, const PassErrorRow& values)
     mxSetField(s, 0, name, m);
 }
 
-// The options: opts.InitialGuess, a structure with the seven iterated arrays.
-const char* const kOptionNames[] = {"InitialGuess"};
+// The options: opts.InitialGuess, a structure with the seven iterated
+// arrays; opts.Strategy, a strategy's name; opts.StartFrom, a structure with
+// a calibration p and its solution out.
+const char* const kOptionNames[] = {"InitialGuess", "Strategy", "StartFrom"};
 
-int read_options(const mxArray* opts, ParmView& guess, bool& has_guess, Failure& failure)
+// What read_options keeps: the views point into the caller's arrays.
+struct Options {
+    StrategyOptions strategy;
+    ParmView guess, start_p, start_out;
+};
+
+int read_options(const mxArray* opts, Options& o, Failure& failure)
 {
     if (!mxIsStruct(opts) || mxGetNumberOfElements(opts) != 1)
         return failure.set("runLiquidityVfi", "InputNotStruc",
@@ -61,23 +70,66 @@ int read_options(const mxArray* opts, ParmView& guess, bool& has_guess, Failure&
     if (!unknown.empty())
         return failure.set("runLiquidityVfi", "UnknownOption", "Unknown option " + unknown[0].name + "; did you mean " +
                                                                  unknown[0].nearest +
-                                                                 "? The options are InitialGuess.\n");
-    const mxArray* g = mxGetField(opts, 0, "InitialGuess");
-    has_guess = g != nullptr;
-    if (!has_guess) return 0;
-    if (!mxIsStruct(g) || mxGetNumberOfElements(g) != 1)
-        return failure.set("runLiquidityVfi", "InitialGuess",
-                           "opts.InitialGuess must be a structure with one element holding CVD, CVND, qH_ND, qL_ND, "
-                           "qH_D, qL_D and defprob (a previous result will do).\n");
-    guess = ViewOfStruct(g);
+                                                                 "? The options are InitialGuess, Strategy and StartFrom.\n");
+    StrategyOptions& so = o.strategy;
+    if (const mxArray* name = mxGetField(opts, 0, "Strategy")) {
+        char text[16] = "";
+        if (!mxIsChar(name) || mxGetM(name) > 1 || mxGetString(name, text, sizeof text) ||
+            !StrategyOfName(text, so.strategy))
+            return failure.set("runLiquidityVfi", "Strategy", std::string(kStrategyRefusal) + "\n");
+    }
+    if (const mxArray* g = mxGetField(opts, 0, "InitialGuess")) {
+        if (so.strategy != Strategy::Plain)
+            return failure.set("runLiquidityVfi", "InitialGuess", std::string(kGuessNeedsPlain) + "\n");
+        if (!mxIsStruct(g) || mxGetNumberOfElements(g) != 1)
+            return failure.set("runLiquidityVfi", "InitialGuess",
+                               "opts.InitialGuess must be a structure with one element holding CVD, CVND, qH_ND, qL_ND, "
+                               "qH_D, qL_D and defprob (a previous result will do).\n");
+        o.guess = ViewOfStruct(g);
+        so.initial_guess = &o.guess;
+    }
+    if (const mxArray* start = mxGetField(opts, 0, "StartFrom")) {
+        if (so.strategy == Strategy::Plain)
+            return failure.set("runLiquidityVfi", "StartFrom", std::string(kStartNeedsStrategy) + "\n");
+        const mxArray* p0 = mxIsStruct(start) && mxGetNumberOfElements(start) == 1 ? mxGetField(start, 0, "p") : nullptr;
+        const mxArray* out0 =
+            mxIsStruct(start) && mxGetNumberOfElements(start) == 1 ? mxGetField(start, 0, "out") : nullptr;
+        if (!p0 || !out0 || !mxIsStruct(p0) || !mxIsStruct(out0) || mxGetNumberOfElements(out0) != 1)
+            return failure.set("runLiquidityVfi", "StartFrom", std::string(kStartShape) + "\n");
+        o.start_p = ViewOfStruct(p0);
+        o.start_out = ViewOfStruct(out0);
+        so.start_parameters = &o.start_p;
+        so.start_solution = &o.start_out;
+    }
     return 0;
 }
 
-mxArray* info_struct(const ConvergenceInfo& info)
+// The route as a structure array, one element per solve.
+mxArray* route_struct(const StrategyReport& report)
+{
+    const char* fields[] = {"purpose", "moved", "start", "iterations", "converged", "seconds"};
+    mxArray* r = mxCreateStructMatrix(report.route.size(), 1, 6, fields);
+    for (size_t i = 0; i < report.route.size(); ++i) {
+        const RouteStep& s = report.route[i];
+        mxSetField(r, i, "purpose", mxCreateString(s.purpose.c_str()));
+        mxSetField(r, i, "moved", mxCreateString(s.moved.c_str()));
+        mxSetField(r, i, "start", mxCreateString(s.start.c_str()));
+        mxSetField(r, i, "iterations", mxCreateDoubleScalar(s.iterations));
+        mxSetField(r, i, "converged", mxCreateLogicalScalar(s.converged));
+        mxSetField(r, i, "seconds", mxCreateDoubleScalar(s.seconds));
+    }
+    return r;
+}
+
+mxArray* info_struct(const ConvergenceInfo& info, const StrategyReport& report)
 {
     mxArray* s = new_struct(nullptr, "", {"converged", "stop_reason", "iterations", "seconds", "error_history",
-                                          "farthest", "largest_change", "cycle"});
-    mxSetField(s, 0, "converged", mxCreateLogicalScalar(info.converged));
+                                          "farthest", "largest_change", "cycle", "strategy", "route",
+                                          "plain_converged"});
+    mxSetField(s, 0, "converged", mxCreateLogicalScalar(info.converged && report.fixed_point));
+    mxSetField(s, 0, "strategy", mxCreateString(StrategyName(report.strategy)));
+    mxSetField(s, 0, "route", route_struct(report));
+    mxSetField(s, 0, "plain_converged", mxCreateLogicalScalar(report.plain_converged));
     mxSetField(s, 0, "stop_reason", mxCreateString(StopReasonName(info.stop)));
     set_scalar(s, "iterations", info.iterations);
     set_scalar(s, "seconds", info.seconds);
@@ -137,26 +189,24 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (!is_real_scalar(prhs[2]))
         return failure.set("runLiquidityVfi", "InputNotScalar", "Input[2] must be a real scalar.\n");
     const int DisplayInterval = DisplayIntervalOf(mxGetScalar(prhs[2]));
-    ParmView guess;
-    SolveOptions options;
-    options.initial_guess_name = "opts.InitialGuess";
-    if (nrhs == 4) {
-        bool has_guess = false;
-        if (read_options(prhs[3], guess, has_guess, failure)) return 1;
-        if (has_guess) options.initial_guess = &guess;
-    }
+    Options options;
+    options.strategy.initial_guess_name = "opts.InitialGuess";
+    options.strategy.start_name = "opts.StartFrom";
+    if (nrhs == 4 && read_options(prhs[3], options, failure)) return 1;
 
     Solution sol;
+    StrategyReport report;
     std::string reason;
     SolveOutcome outcome;
     {
         const ParmView view = ViewOfStruct(prhs[0]);
         WarnUnknownFields("runLiquidityVfi", view, KeyNames(ParameterTable<Parms>()));
-        outcome = SolveFromView(view, useDevice, DisplayInterval, sol, reason, options);
+        outcome = SolveWithStrategy(view, useDevice, DisplayInterval, options.strategy, sol, report, reason);
     }
     switch (outcome) {
     case SolveOutcome::ReadFailed: return failure.set("runLiquidityVfi", "ReadParms", "Error reading parameters.\n");
     case SolveOutcome::GuessRefused: return failure.set("runLiquidityVfi", "InitialGuess", reason + "\n");
+    case SolveOutcome::StartRefused: return failure.set("runLiquidityVfi", "StartFrom", reason + "\n");
     case SolveOutcome::SolveFailed:
         return failure.set("runLiquidityVfi", "SolveModel", reason.empty() ? "Error in SolveModel.\n" : reason.c_str());
     case SolveOutcome::Interrupted:
@@ -167,8 +217,8 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     case SolveOutcome::Solved: break;
     }
     // Before any output exists, in case the caller turned warnings into errors.
-    if (sol.info.stop == StopReason::MaxIters)
-        mexWarnMsgIdAndTxt("runLiquidityVfi:NotConverged", "%s", NotConvergedWarning(sol.info, sol.parms).c_str());
+    if (!NoWarningNeeded(sol, report))
+        mexWarnMsgIdAndTxt("runLiquidityVfi:NotConverged", "%s", StrategyWarning(sol, report).c_str());
 
     mxArray* out = mxCreateStructMatrix(1, 1, static_cast<int>(sizeof kFields / sizeof kFields[0]), kFields);
     plhs[0] = out;
@@ -196,7 +246,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     set_column(out, "grid_mpr", parms.grid_mpr);
     set_column(out, "prob_mpr", parms.P_mpr);
     set_column(out, "prob_RN_y_mpr_ynext", parms.Q_y_mpr_ynext);
-    if (nlhs == 2) plhs[1] = info_struct(sol.info);
+    if (nlhs == 2) plhs[1] = info_struct(sol.info, report);
     return 0;
 }
 

@@ -86,6 +86,10 @@ class ConvergenceInfo:
     change was largest (``state``, ``debt_index``, ``mpr_index`` and
     ``tfp_index`` are 1-based, as in MATLAB) and how many states exceed the
     tolerance; ``cycle`` says whether the last passes' errors repeat.
+    ``strategy`` names the strategy that solved; ``route`` lists its solves
+    (each a dict with ``purpose``, ``moved``, ``start``, ``iterations``,
+    ``converged``, ``seconds``); ``plain_converged`` says whether the plain
+    solve of the calibration converged at a fixed point.
     """
 
     converged: bool
@@ -96,6 +100,9 @@ class ConvergenceInfo:
     farthest: str
     largest_change: dict
     cycle: dict
+    strategy: str = "plain"
+    route: list = dataclasses.field(default_factory=list)
+    plain_converged: bool = False
 
 
 @dataclasses.dataclass(eq=False)
@@ -272,7 +279,10 @@ def thread_count(threads):
     return int(threads or 0)
 
 
-def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
+STRATEGIES = ("plain", "robust", "fast")
+
+
+def solve(params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain", start=None):
     """Solve the model for one parameter mapping, as ``runLiquidityVfi`` does.
 
     Parameters
@@ -295,6 +305,18 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
     threads : int, optional
         OpenMP threads of this solve (default: OpenMP's, usually every core).
         Results are identical for every thread count.
+    strategy : {"plain", "robust", "fast"}
+        ``"plain"``: the damped iteration from zero (or ``initial_guess``).
+        ``"robust"``: the plain solve first, kept bit for bit when it
+        converges at a fixed point; otherwise continuation from ``start``
+        and a homotopy in the spread of the m shock, until a solve of
+        ``params`` itself ends at a fixed point. ``"fast"``: the iteration
+        with an accelerated step between passes, checked as a fixed point,
+        else the plain solve. Either result depends on ``params`` and
+        ``start`` alone.
+    start : (params0, solution0), optional
+        The robust and fast strategies' explicit start: a calibration of the
+        same grid and its solution (``opts.StartFrom`` in MATLAB).
 
     Returns
     -------
@@ -311,7 +333,10 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
         ``:InputNotDouble``, ``:InputNotScalar`` for a bad call,
         ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
         checks fail or the device does not exist, ``:InitialGuess`` for a
-        guess of the wrong grid or fields. The reason is printed first.
+        guess of the wrong grid or fields, ``:Strategy`` for an unknown
+        strategy, ``:StartFrom`` for a bad start (or a start with the plain
+        strategy, or ``initial_guess`` with another). The reason is printed
+        first.
     SolveInterrupted
         Ctrl-C during the solve (on the main thread): it stops at its next
         pass with ``runLiquidityVfi:Interrupted``, having released
@@ -324,7 +349,7 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
     >>> out = solve(p, display=100)
     >>> q = out.shaped("qH_ND")   # q[ib, impr, iy]
     """
-    return solve_to(None, params, device, display, initial_guess, threads=threads)
+    return solve_to(None, params, device, display, initial_guess, threads=threads, strategy=strategy, start=start)
 
 
 def _guess_fields(guess):
@@ -338,7 +363,28 @@ def _guess_fields(guess):
     return [(str(key), _values(value)) for key, value in guess.items()]
 
 
-def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None):
+def _start_fields(strategy, start, initial_guess):
+    if initial_guess is not None and strategy != "plain":
+        raise LiquidityVfiError(
+            "runLiquidityVfi:InitialGuess",
+            "initial_guess starts the plain strategy; give the robust and fast strategies a start as "
+            "start=(params0, solution0).")
+    if start is None:
+        return None
+    if strategy == "plain":
+        raise LiquidityVfiError(
+            "runLiquidityVfi:StartFrom",
+            "start is the start of the robust and fast strategies (strategy=); the plain strategy starts "
+            "from initial_guess.")
+    if not isinstance(start, tuple) or len(start) != 2 or not isinstance(start[0], Mapping):
+        raise LiquidityVfiError(
+            "runLiquidityVfi:StartFrom",
+            "start must be a pair (params0, solution0): a parameter mapping and its solution.")
+    return parameter_fields(start[0], "runLiquidityVfi"), _guess_fields(start[1])
+
+
+def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain",
+             start=None):
     """:func:`solve` with its console lines written to ``stream`` (None: sys.stdout).
 
     Only the calling thread's lines are redirected, so concurrent solves in
@@ -348,11 +394,14 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     device = _real_scalar(device, 1)
     display = _real_scalar(display, 2)
     threads = thread_count(threads)
+    if not isinstance(strategy, str) or strategy not in STRATEGIES:
+        raise LiquidityVfiError("runLiquidityVfi:Strategy", "strategy must be 'plain', 'robust' or 'fast'.")
+    start_fields = _start_fields(strategy, start, initial_guess)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
     identifier, message, out, not_converged = _core.solve(
         fields, device, display, threads, stream, guess,
-        threading.current_thread() is threading.main_thread())
+        threading.current_thread() is threading.main_thread(), strategy, start_fields)
     if identifier == "runLiquidityVfi:Interrupted":
         raise SolveInterrupted(identifier, message)
     if identifier:

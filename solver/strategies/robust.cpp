@@ -71,9 +71,10 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         print_route_line(DisplayInterval, report, from);
         if (outcome != SolveOutcome::Solved) return outcome;
     }
-    if (!done) {
+    for (const double widening : kHomotopyWidening) {
+        if (done) break;
         ParameterSet wide = p;
-        for (const char* key : kSpreadKeys) SetScalar(wide, key, kHomotopyWidening * ScalarOf(p, key));
+        for (const char* key : kSpreadKeys) SetScalar(wide, key, widening * ScalarOf(p, key));
         Stalls stalls(p);
         SolveOptions options;
         options.hook = &stalls.hook;
@@ -91,16 +92,15 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
             if (outcome != SolveOutcome::Solved) return outcome;
         }
         print_route_line(DisplayInterval, report, from);
-        if (smooth_fixed) {
-            ContinuationSettings settings;
-            settings.purpose = "homotopy";
-            Stalls steps(p);
-            settings.hook = &steps.hook;
-            const size_t first = report.route.size();
-            outcome = Continue(wide, *smooth, p, useDevice, settings, *reached, done, report, failure);
-            print_route_line(DisplayInterval, report, first);
-            if (outcome != SolveOutcome::Solved) return outcome;
-        }
+        if (!smooth_fixed) continue;
+        ContinuationSettings settings;
+        settings.purpose = "homotopy";
+        Stalls steps(p);
+        settings.hook = &steps.hook;
+        const size_t first = report.route.size();
+        outcome = Continue(wide, *smooth, p, useDevice, settings, *reached, done, report, failure);
+        print_route_line(DisplayInterval, report, first);
+        if (outcome != SolveOutcome::Solved) return outcome;
     }
     if (done) {
         solution = std::move(*reached);

@@ -8,6 +8,8 @@ void AddStallCheck(PassHook& hook, StallRun& run)
     auto before = std::move(hook.after);
     hook.after = [before, &run](int iter, const PassErrors& e, StateArrays& a, bool& stop) {
         if (before && before(iter, e, a, stop)) return 1;
+        // One hook may serve the solves of several steps in turn.
+        if (iter == 1) run.scores.clear();
         double score = 0;
         for (int q = 0; q < kQuantities; ++q) {
             const double tol = (q == kCVD || q == kCVND) ? run.errtolV : run.errtolQ;

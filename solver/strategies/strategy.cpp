@@ -82,3 +82,16 @@ SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayI
     report.plain_converged = report.fixed_point = outcome == SolveOutcome::Solved && solution.info.converged;
     return outcome;
 }
+
+bool NoWarningNeeded(const Solution& solution, const StrategyReport& report)
+{
+    if (report.strategy == Strategy::Plain) return solution.info.stop != StopReason::MaxIters;
+    return report.fixed_point || solution.info.stop == StopReason::Interrupted;
+}
+
+std::string StrategyWarning(const Solution& solution, const StrategyReport& report)
+{
+    std::string text = NotConvergedWarning(solution.info, solution.parms);
+    if (report.strategy != Strategy::Plain) text += RouteSummary(report);
+    return text;
+}
