@@ -68,6 +68,26 @@
 %                        needs far fewer iterations than from zero. Where the
 %                        model has more than one solution, a warm start may
 %                        converge to another one than a start from zero.
+%                        Only with the plain strategy.
+%                      Strategy  'plain' (default: the damped iteration,
+%                        bit for bit as without the option), 'robust' or
+%                        'fast'. 'robust' runs the plain solve first and
+%                        keeps its result bit for bit when it converges at a
+%                        fixed point (a plain solve started from it converges
+%                        within two iterations); otherwise continuation from
+%                        StartFrom, then a homotopy in the spread of the m
+%                        shock (msd_mstd and the bounds widened, then stepped
+%                        back), until a solve of P itself ends at a fixed
+%                        point. 'fast' iterates with an accelerated
+%                        (Anderson) step between iterations, checks the
+%                        result as a fixed point, and else returns the plain
+%                        solve. The result depends on P and StartFrom alone,
+%                        not on what ran before or the thread count; the
+%                        tolerances and the model are never changed.
+%                      StartFrom  struct('p', p0, 'out', out0): a
+%                        calibration of the same grid and its solution, where
+%                        the robust strategy's continuation starts (and the
+%                        fast strategy's iteration).
 %
 %   A progress line reads
 %     iter 50, err(defprob)=..., err(qs)=..., err(CVD)=..., err(CVND)=.... 1.2 seconds elapsed.
@@ -114,8 +134,17 @@
 %
 %   Output INFO, a structure:
 %     converged        true when the last iteration met both tolerances
-%                      (the loop's own test; a NaN error never does)
-%     stop_reason      'converged' or 'maxiters'
+%                      (the loop's own test; a NaN error never does), and
+%                      for the robust and fast strategies the result passed
+%                      the fixed-point check
+%     stop_reason      'converged' or 'maxiters' (a strategy's last solve;
+%                      'stalled' when it ended that solve early)
+%     strategy         'plain', 'robust' or 'fast'
+%     route            one element per solve the strategy ran: purpose
+%                      ('plain', 'check', 'accelerated', 'continuation',
+%                      'homotopy'), moved (the parameters away from P),
+%                      start, iterations, converged, seconds
+%     plain_converged  the plain solve of P converged at a fixed point
 %     iterations       iterations performed, OUT.iter
 %     seconds          seconds from the first iteration to the result
 %     error_history    iterations x 7: the errors of every iteration, in
@@ -201,7 +230,16 @@
 %         identifier with the reason as its message. Every buffer is
 %         released on every path.
 %     runLiquidityVfi:UnknownOption   "Unknown option NAME; did you mean
-%         InitialGuess? The options are InitialGuess."
+%         InitialGuess? The options are InitialGuess, Strategy and
+%         StartFrom."
+%     runLiquidityVfi:Strategy        "opts.Strategy must be 'plain',
+%         'robust' or 'fast'."
+%     runLiquidityVfi:StartFrom       a StartFrom that is no structure with
+%         p and out, or with the plain strategy, or whose p cannot be read
+%         or has another grid, or whose out does not fit p (the texts of
+%         InitialGuess, naming opts.StartFrom.out); also
+%         runLiquidityVfi:InitialGuess for InitialGuess with another
+%         strategy than 'plain'.
 %     runLiquidityVfi:InitialGuess    the guess is refused, after the
 %         parameters are read and before they are checked or anything is
 %         allocated, with one of

@@ -83,13 +83,13 @@ int step(AndersonRun& r, int iter, StateArrays& a)
 
     // The map value and residual of this pass; a difference column once a
     // previous residual exists.
-    const int slot = r.primed ? r.next_slot : -1;
+    const int slot = r.residual ? r.next_slot : -1;
     if (device::run_stages(
             device::stage("anderson_record", N, [=] LIQ_LAMBDA(int i) { anderson_record(i, n, it, h, slot); })))
         return 1;
     int columns = 0;
     AndersonGamma gamma{};
-    if (r.primed) {
+    if (r.residual) {
         r.columns = r.columns < m ? r.columns + 1 : m;
         r.next_slot = (r.next_slot + 1) % m;
         columns = r.columns;
@@ -129,6 +129,8 @@ int step(AndersonRun& r, int iter, StateArrays& a)
             columns = 0;
         }
     }
+    // The first pass's residual is against a point the run never saw.
+    r.residual = r.primed;
     r.primed = true;
     return device::run_stages(
         device::stage("anderson_mix", N, [=] LIQ_LAMBDA(int i) { anderson_mix(i, n, it, h, columns, gamma); }));

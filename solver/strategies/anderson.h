@@ -33,6 +33,7 @@ struct AndersonRun {
     int columns = 0;           // difference columns held
     int next_slot = 0;         // the column the next difference replaces
     bool primed = false;       // x holds the point of the last pass
+    bool residual = false;     // f holds the residual at the point before
     double smallest = 0;       // the smallest residual norm since the last restart
     int restarts = 0;
     int accelerated = 0;       // passes that ended with an accelerated step

@@ -9,13 +9,16 @@
 
 namespace {
 
+// How the iteration runs and when it stops are the target's throughout.
+bool held(const std::string& key) { return key == "maxiters" || key == "errtolV" || key == "errtolQ"; }
+
 // The calibration a share t of the way from `a` to `b`; b itself at t = 1.
 ParameterSet between(const ParameterSet& a, const ParameterSet& b, double t)
 {
     if (t >= 1) return b;
     ParameterSet p = b;
     for (ParameterSet::Field& f : p.fields) {
-        if (!f.numeric || f.values.size() != 1) continue;
+        if (!f.numeric || f.values.size() != 1 || held(f.name)) continue;
         const double from = ScalarOf(a, f.name);
         if (std::isfinite(from) && std::isfinite(f.values[0]) && from != f.values[0])
             f.values[0] = from + t * (f.values[0] - from);
@@ -29,7 +32,7 @@ std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
 {
     std::string text;
     for (const ParameterSet::Field& f : to.fields) {
-        if (!f.numeric || f.values.size() != 1) continue;
+        if (!f.numeric || f.values.size() != 1 || held(f.name)) continue;
         const double a = ScalarOf(from, f.name);
         if (a == f.values[0] || !std::isfinite(a)) continue;
         char part[160];

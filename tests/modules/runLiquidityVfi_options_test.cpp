@@ -150,8 +150,63 @@ TEST(RunLiquidityVfiOptions, EachMalformedOptionIsRefusedBeforeTheSolveAndLeaksN
         Array typo = testmex::make_struct();
         testmex::set_field(typo.get(), "InitalGuess", testmex::copy(result));
         cases.push_back({"misspelled option", std::move(typo), "runLiquidityVfi:UnknownOption",
-                         "Unknown option InitalGuess; did you mean InitialGuess? The options are InitialGuess.\n"});
+                         "Unknown option InitalGuess; did you mean InitialGuess? The options are InitialGuess, Strategy and "
+                         "StartFrom.\n"});
     }
+    // The strategy options.
+    auto opts_of = [](const char* name, Array value, const char* second = nullptr, Array other = Array()) {
+        Array o = testmex::make_struct();
+        testmex::set_field(o.get(), name, std::move(value));
+        if (second) testmex::set_field(o.get(), second, std::move(other));
+        return o;
+    };
+    auto start_of = [&](Array p0, Array out0) {
+        Array start = testmex::make_struct();
+        testmex::set_field(start.get(), "p", std::move(p0));
+        testmex::set_field(start.get(), "out", std::move(out0));
+        return start;
+    };
+    const std::string strategy_refusal = "opts.Strategy must be 'plain', 'robust' or 'fast'.\n";
+    const std::string start_shape =
+        "opts.StartFrom must be a structure with one element holding p, a parameter structure, and out, its "
+        "solution (a runLiquidityVfi result): struct('p', p0, 'out', out0).\n";
+    for (const char* name : {"quick", "Robust", ""}) {
+        cases.push_back({"unknown strategy", opts_of("Strategy", testmex::make_string(name)),
+                         "runLiquidityVfi:Strategy", strategy_refusal});
+    }
+    cases.push_back({"strategy not text", opts_of("Strategy", testmex::make_double(1)), "runLiquidityVfi:Strategy",
+                     strategy_refusal});
+    cases.push_back({"initial guess with the robust strategy",
+                     opts_of("Strategy", testmex::make_string("robust"), "InitialGuess", testmex::copy(result)),
+                     "runLiquidityVfi:InitialGuess",
+                     "opts.InitialGuess starts the plain strategy; give the robust and fast strategies a start as "
+                     "opts.StartFrom = struct('p', p0, 'out', out0).\n"});
+    cases.push_back({"start with the plain strategy",
+                     opts_of("StartFrom", start_of(testmex::copy(s.get()), testmex::copy(result))),
+                     "runLiquidityVfi:StartFrom",
+                     "opts.StartFrom is the start of the robust and fast strategies (opts.Strategy); the plain "
+                     "strategy starts from opts.InitialGuess.\n"});
+    cases.push_back({"start without out",
+                     opts_of("Strategy", testmex::make_string("fast"), "StartFrom", [&] {
+                         Array start = testmex::make_struct();
+                         testmex::set_field(start.get(), "p", testmex::copy(s.get()));
+                         return start;
+                     }()),
+                     "runLiquidityVfi:StartFrom", start_shape});
+    cases.push_back({"start not a structure",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom", testmex::make_double(0)),
+                     "runLiquidityVfi:StartFrom", start_shape});
+    cases.push_back({"start of another grid",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom",
+                             start_of(testmex::copy(other.get()), testmex::copy(out_of(other_grid)))),
+                     "runLiquidityVfi:StartFrom",
+                     "opts.StartFrom.p has another grid than the parameters: a start must be of the same grid.\n"});
+    cases.push_back({"start whose solution is of another grid",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom",
+                             start_of(testmex::copy(s.get()), testmex::copy(out_of(other_grid)))),
+                     "runLiquidityVfi:StartFrom",
+                     "opts.StartFrom.out.grid_mpr has 2 points, but the parameters have gridsize_mpr = 1: the guess "
+                     "belongs to another grid.\n"});
     {
         Array number = testmex::make_struct();
         testmex::set_field(number.get(), "InitialGuess", testmex::make_double(0));
@@ -248,9 +303,12 @@ TEST(RunLiquidityVfiInfo, HoldsTheLoopsVerdictAndEveryPassesErrors)
     const testmex::Call r = solve(s, 2);
     ASSERT_FALSE(r.raised);
     const mxArray* info = info_of(r);
-    EXPECT_EQ(testmex::field_names(info), (std::vector<std::string>{"converged", "stop_reason", "iterations",
-                                                                     "seconds", "error_history", "farthest",
-                                                                     "largest_change", "cycle"}));
+    EXPECT_EQ(testmex::field_names(info),
+              (std::vector<std::string>{"converged", "stop_reason", "iterations", "seconds", "error_history",
+                                        "farthest", "largest_change", "cycle", "strategy", "route",
+                                        "plain_converged"}));
+    EXPECT_EQ(testmex::text(sub(info, "strategy")), "plain");
+    EXPECT_EQ(scalar(info, "plain_converged"), 0);
     EXPECT_TRUE(testmex::is_logical(sub(info, "converged")));
     EXPECT_EQ(scalar(info, "converged"), 0);
     EXPECT_EQ(testmex::text(sub(info, "stop_reason")), "maxiters");
