@@ -2,7 +2,7 @@
 // exact, as expectations under the stationary distribution and the policy's
 // intervals of the m shock, or pooled over simulated paths with jackknife
 // standard errors across paths. Both use the same definitions (the help of
-// examples/liquidityMoments.m states them): a good-standing period is one not
+// toolbox/liquidityMoments.m states them): a good-standing period is one not
 // spent in default; output y is grid_y_nd of the period's TFP point;
 // consumption c is m plus the cash of the chosen debt; the trade balance is
 // y - c; logarithms are natural.

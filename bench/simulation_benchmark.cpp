@@ -18,8 +18,8 @@
 #include <sys/resource.h>
 
 #include "analysis/stationary_distribution.h"
-#include "parameter_fixtures.h"
-#include "platform/mex_parameters.h"
+#include "parameter_structs.h"
+#include "modules/mex/mex_parameters.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
 

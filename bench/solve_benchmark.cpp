@@ -19,7 +19,7 @@
 #include <omp.h>
 #include <sys/resource.h>
 
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 #include "platform/kernel_profile.h"
 #include "testmex_support.h"
 

@@ -20,7 +20,7 @@
 
 #include <omp.h>
 
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 #include "testmex_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
 
 # libut holds utIsInterruptPending, the customary way for a MEX module to see
-# Ctrl-C (platform/interrupt_matlab.cpp); FindMatlab does not look for it.
+# Ctrl-C (modules/mex/interrupt_matlab.cpp); FindMatlab does not look for it.
 find_library(LIQ_MATLAB_UT_LIBRARY NAMES ut libut
   PATHS ${Matlab_BINARIES_DIR} ${Matlab_EXTERN_LIBRARY_DIR}/microsoft ${Matlab_EXTERN_LIBRARY_DIR}/mingw64
   NO_DEFAULT_PATH)

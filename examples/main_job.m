@@ -1,8 +1,8 @@
 %MAIN_JOB Solve the baseline, summarise it, print its moments and save its figure.
-%   Run it from the build folder with the module folder and examples/ on
+%   Run it from the build folder with the module folder, toolbox/ and examples/ on
 %   the path:
 %     cd <build>
-%     octave-cli --no-gui --norc --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/examples'); main_job"
+%     octave-cli --no-gui --norc --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/toolbox', '<repo>/examples'); main_job"
 %   The script solves baseline_parameters() on device 0 with a progress
 %   line every 50 iterations, prints the iteration count and the final
 %   errors, prints the summary of summarizeLiquiditySolution (with the

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "model/normaldist_mex.h"
-#include "model/parms_common.h"
+#include "model/shared_formulas.h"
 #include "model/tauchen3_mex.h"
 #include "platform/console.h"
 

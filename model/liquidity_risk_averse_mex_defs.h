@@ -11,7 +11,7 @@
 
 // The keys of the parameter structure, one line each, in the order the reader
 // reads them. A new key is one line here (and its value in
-// examples/baseline_parameters.m).
+// toolbox/baseline_parameters.m).
 //   type    see KeyType
 //   report  position of its line in the parameter report (0: none; the update
 //           schedule is reported after all other lines)

@@ -1,6 +1,6 @@
 // A caller's parameter structure as the reader sees it, whatever the host:
 // the fields of its first element, each with the values the reader may take.
-// A host binding (platform/mex_parameters.cpp for MATLAB and Octave) builds
+// A host binding (modules/mex/mex_parameters.cpp for MATLAB and Octave) builds
 // the view; it points into the host's arrays and lives only while they do.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Console output of the library, whichever host it runs in: the MATLAB or
 // Octave command window, the test layer's buffer, or Python's stdout. Each
-// host links one backend (platform/console_mex.cpp for the MEX hosts).
+// host links one backend (modules/mex/console_mex.cpp for the MEX hosts).
 #pragma once
 
 namespace console {

@@ -1,6 +1,6 @@
 // The user's request to stop a running call (Ctrl-C), whichever host runs it.
-// Each host links one backend, like the console's: platform/interrupt_octave.cpp,
-// platform/interrupt_matlab.cpp, and platform/interrupt_test.cpp for the test
+// Each host links one backend, like the console's: modules/mex/interrupt_octave.cpp,
+// modules/mex/interrupt_matlab.cpp, and modules/mex/interrupt_test.cpp for the test
 // layer, whose C++ tests set the request themselves.
 #pragma once
 

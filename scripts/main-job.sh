@@ -6,9 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" \
-  --target runLiquidityVfi_octave inspectLiquidityGrids_octave inspectLegacyInputs_octave \
-  liquidityPolicy_octave liquidityDistribution_octave computeLiquidityMoments_octave simulateLiquidityModel_octave
+cmake --build "$root/build" -j "$(nproc)" --target liq_octave_cpu_modules
 cd "$root/build"
 octave-cli --no-gui --norc --quiet --no-window-system \
-  --eval "addpath('$root/build/cpu', '$root/examples'); main_job"
+  --eval "addpath('$root/build/cpu', '$root/toolbox', '$root/examples'); main_job"

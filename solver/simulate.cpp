@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-#include "model/parms_common.h"
+#include "model/shared_formulas.h"
 #include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"

@@ -1,9 +1,9 @@
 // inspectLegacyInputs(parm_struc): reads the older form of the parameter
 // structure, builds its grids and prints it. Sets no output.
 #include "mex.h"
-#include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
+#include "model/legacy/liquidity_mex_defs.h"
 #include "platform/console.h"
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "platform/console.h"
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 
 namespace {
 

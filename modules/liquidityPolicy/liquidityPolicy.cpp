@@ -6,8 +6,8 @@
 
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "platform/mex_failure.h"
-#include "platform/mex_solution.h"
+#include "modules/mex/mex_failure.h"
+#include "modules/mex/mex_solution.h"
 #include "solver/simulate.h"
 
 namespace {

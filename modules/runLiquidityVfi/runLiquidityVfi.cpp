@@ -8,9 +8,9 @@
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "platform/console.h"
-#include "platform/mex_failure.h"
+#include "modules/mex/mex_failure.h"
 #include "platform/interrupt.h"
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 #include "solver/solve.h"
 #include "solver/strategies/strategy.h"
 

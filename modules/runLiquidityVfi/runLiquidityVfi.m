@@ -279,7 +279,7 @@
 %
 %   Example:
 %       addpath('build/cpu');     % or 'build/cuda': never both
-%       addpath('examples');
+%       addpath('toolbox');
 %       p = baseline_parameters();
 %       out = runLiquidityVfi(p, 0, 50);   % device 0, progress every 50 iterations
 %       summarizeLiquiditySolution(out, p);

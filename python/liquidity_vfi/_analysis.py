@@ -241,7 +241,7 @@ def _paths_fields(paths):
     if isinstance(paths, Paths):
         paths = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
     if not isinstance(paths, Mapping):
-        raise LiquidityVfiError("computeLiquidityMoments:InputNotStruc", "Input[2] must be a structure with one element.")
+        raise LiquidityVfiError("liquidityMoments:InputNotStruc", "Input[2] must be a structure with one element.")
     return [_paths_field(name, paths[name]) for name in _core.paths_field_names() if name in paths]
 
 
@@ -249,7 +249,7 @@ def moments_to(stream, params, solution, paths=None, *, threads=None):
     """:func:`moments` with its console lines written to ``stream`` (None:
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
-    return Moments(**_run("computeLiquidityMoments", _core.moments, params, solution, given, stream,
+    return Moments(**_run("liquidityMoments", _core.moments, params, solution, given, stream,
                           thread_count(threads), depth=1))
 
 
@@ -261,7 +261,7 @@ def moments(params, solution, paths=None, *, threads=None):
     sampling noise); with ``paths`` they are pooled over all periods of all
     paths, each with its jackknife standard error across paths (leaving out
     one path at a time). The same code computes them as for the module
-    ``computeLiquidityMoments``, so they equal Octave's to the bit.
+    ``liquidityMoments``, so they equal Octave's to the bit.
 
     Parameters
     ----------
@@ -283,8 +283,8 @@ def moments(params, solution, paths=None, *, threads=None):
     Raises
     ------
     LiquidityVfiError
-        As :func:`distribution` (with ``computeLiquidityMoments:``) for the
-        exact moments; ``computeLiquidityMoments:InputNotStruc`` when
+        As :func:`distribution` (with ``liquidityMoments:``) for the
+        exact moments; ``liquidityMoments:InputNotStruc`` when
         ``paths`` is not a mapping, ``:BadPaths`` (the message names the
         field) when a field is missing, of another dtype or shape.
         A solution that did not converge gives a :class:`NotConvergedWarning`.

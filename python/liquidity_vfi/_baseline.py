@@ -1,6 +1,6 @@
 """The baseline calibration, read from the toolbox's own baseline_parameters.m.
 
-The package installs a copy of examples/baseline_parameters.m and reads its
+The package installs a copy of toolbox/baseline_parameters.m and reads its
 assignments, so that MATLAB, Octave and Python share one source of the
 baseline values.
 """
@@ -34,7 +34,7 @@ def parse_parameter_assignments(text):
 
 
 def baseline_parameters():
-    """The 48-key baseline calibration of ``examples/baseline_parameters.m``.
+    """The 48-key baseline calibration of ``toolbox/baseline_parameters.m``.
 
     Returns
     -------

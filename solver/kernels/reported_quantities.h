@@ -9,7 +9,7 @@
 // Annualised spread in basis points of a bond priced at q: 1e4 ((1 + i)^4 -
 // (1 + r)^4) with the per-period yield i = (M + (1 - M) z) / q - M at which a
 // default-free bond with the same payments is worth q; +infinity where q is
-// not positive (examples/liquiditySolutionArrays.m forms it the same way).
+// not positive (toolbox/liquiditySolutionArrays.m forms it the same way).
 // M = debt_m, z = debt_z and r are the parameters of the same names.
 LIQ_HD inline double annual_spread_bp(double q, double debt_m, double debt_z, double r)
 {

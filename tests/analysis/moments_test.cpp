@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/moments.h"
-#include "model/parms_common.h"
+#include "model/shared_formulas.h"
 #include "solver/kernels/reported_quantities.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/stationary_distribution.h"
-#include "model/parms_common.h"
+#include "model/shared_formulas.h"
 #include "solver/constant_upload.h"
 
 namespace {

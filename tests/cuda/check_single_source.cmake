@@ -6,7 +6,7 @@
 #       CUDA_SOURCES, the SOURCES of the two solver targets> -P check_single_source.cmake
 cmake_minimum_required(VERSION 3.18)
 include(${SOURCES_FILE})
-set(_backend ${SOURCE_DIR}/platform/device_cuda.cu)
+set(_backend ${SOURCE_DIR}/platform/cuda/device_cuda.cu)
 set(_failures "")
 
 # Every kernel unit on disk now, not only those the last configure globbed.
@@ -21,9 +21,9 @@ foreach(_kernel IN LISTS _kernels)
 endforeach()
 
 # The CUDA variant compiles every CPU solver unit but the CPU backend's own
-# (platform/*_cpu.cpp).
+# (platform/cpu/).
 foreach(_source IN LISTS CPU_SOURCES)
-  if(NOT _source MATCHES "^${SOURCE_DIR}/platform/[a-z_]+_cpu\\.cpp$" AND NOT _source IN_LIST CUDA_SOURCES)
+  if(NOT _source MATCHES "^${SOURCE_DIR}/platform/cpu/" AND NOT _source IN_LIST CUDA_SOURCES)
     list(APPEND _failures "the CUDA variant does not compile ${_source}")
   endif()
 endforeach()
@@ -48,7 +48,7 @@ foreach(_file IN LISTS _cuda_files)
     endif()
   endforeach()
   if(NOT _in_build_tree AND NOT _file STREQUAL _backend)
-    list(APPEND _failures "${_file}: CUDA sources other than platform/device_cuda.cu are not allowed")
+    list(APPEND _failures "${_file}: CUDA sources other than platform/cuda/device_cuda.cu are not allowed")
   endif()
 endforeach()
 
@@ -56,7 +56,7 @@ file(READ ${_backend} _text)
 foreach(_word __global__ __device__ __constant__ LIQ_DEVICE LIQ_HD)
   string(FIND "${_text}" "${_word}" _at)
   if(NOT _at EQUAL -1)
-    list(APPEND _failures "platform/device_cuda.cu uses ${_word}: device code belongs in the shared units")
+    list(APPEND _failures "platform/cuda/device_cuda.cu uses ${_word}: device code belongs in the shared units")
   endif()
 endforeach()
 
@@ -78,4 +78,4 @@ if(_failures)
   list(JOIN _failures "\n  " _report)
   message(FATAL_ERROR "One copy of the model's arithmetic is not assured:\n  ${_report}")
 endif()
-message(STATUS "Both variants compile the same ${_count} kernel units; platform/device_cuda.cu is the only CUDA source")
+message(STATUS "Both variants compile the same ${_count} kernel units; platform/cuda/device_cuda.cu is the only CUDA source")

@@ -60,8 +60,8 @@ assert(strcmp(err.identifier, 'liquidityPolicy:BadSolution'), err.identifier);
 evalc('try, unused = simulateLiquidityModel(q, tiny); catch err, end');
 assert(strcmp(err.identifier, 'simulateLiquidityModel:BadSolution'), err.identifier);
 evalc('try, unused = liquidityMoments(q, tiny); catch err, end');
-assert(strcmp(err.identifier, 'computeLiquidityMoments:BadSolution'), err.identifier);
-for name = {'liquidityPolicy', 'liquidityDistribution', 'computeLiquidityMoments', 'simulateLiquidityModel'}
+assert(strcmp(err.identifier, 'liquidityMoments:BadSolution'), err.identifier);
+for name = {'liquidityPolicy', 'liquidityDistribution', 'liquidityMoments', 'simulateLiquidityModel'}
   assert(strcmp(fileparts(which(name{1})), folder), which(name{1}));
 end
 
@@ -70,7 +70,7 @@ evalc('g = inspectLiquidityGrids(p);');
 assert(numel(g.grid_mpr) == p.gridsize_mpr);
 % Each module of the folder has its help text beside it.
 for name = {'runLiquidityVfi', 'inspectLiquidityGrids', 'inspectLegacyInputs', 'liquidityPolicy', ...
-            'liquidityDistribution', 'computeLiquidityMoments', 'simulateLiquidityModel'}
+            'liquidityDistribution', 'liquidityMoments', 'simulateLiquidityModel'}
   txt = evalc(['help ' name{1}]);
   assert(!isempty(strfind(txt, [upper(name{1}) '('])), 'help %s: %s', name{1}, txt);
 end

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/parameter_fixtures.h"
+#include "tests/support/read_parms.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/parameter_fixtures.h"
+#include "tests/support/read_parms.h"
 
 namespace {
 

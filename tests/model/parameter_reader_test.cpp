@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "tests/support/parameter_fixtures.h"
+#include "parameter_structs.h"
 #include "testmex_support.h"
 
 // Allocation failure injection: when armed, the n-th allocation from now on

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "model/tauchen3_mex.h"
-#include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
-#include "modules/inspectLegacyInputs/tauchen_mex.h"
-#include "tests/support/parameter_fixtures.h"
+#include "model/legacy/liquidity_mex_defs.h"
+#include "model/legacy/tauchen_mex.h"
+#include "tests/support/read_parms.h"
 #include "tests/support/parameter_fuzz.h"
 #include "testmex_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/parameter_fixtures.h"
+#include "tests/support/read_parms.h"
 #include "tests/support/parameter_fuzz.h"
 #include "testmex_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 #include "testmex_support.h"
 
 namespace {

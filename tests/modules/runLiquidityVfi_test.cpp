@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "parameter_fixtures.h"
+#include "read_parms.h"
 #include "parameter_fuzz.h"
 #include "solver/liquidity_vfi_risk_averse_mex.h"
 #include "testmex_support.h"

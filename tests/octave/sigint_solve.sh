@@ -4,14 +4,14 @@
 # runLiquidityVfi:Interrupted within a few seconds and that a second solve in
 # the same session ran to convergence.
 #
-# usage: sigint_solve.sh OCTAVE_CLI MODULE_DIR EXAMPLES_DIR SCRIPT_DIR DISPLAY_INTERVAL
+# usage: sigint_solve.sh OCTAVE_CLI MODULE_DIR TOOLBOX_DIR SCRIPT_DIR DISPLAY_INTERVAL
 set -u
-octave=$1 modules=$2 examples=$3 scripts=$4 display=$5
+octave=$1 modules=$2 toolbox=$3 scripts=$4 display=$5
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 "$octave" --no-gui --norc --quiet --no-window-system \
-  --eval "addpath('$modules', '$examples', '$scripts'); sigint_target($display)" >"$log" 2>&1 &
+  --eval "addpath('$modules', '$toolbox', '$scripts'); sigint_target($display)" >"$log" 2>&1 &
 pid=$!
 
 fail() {

@@ -2,7 +2,7 @@ function test_help_texts()
 % The help users reach with `help NAME`: each module's help file lies beside
 % the compiled module on the path and documents its call form, its output
 % fields and every identifier it raises; the parameter helps list every key;
-% the contents listing of examples/ names every module and every file there.
+% the contents listing of toolbox/ names every module and every file there.
   p = tiny_parameters();
   modules = {
     'runLiquidityVfi',       'out = runLiquidityVfi(p, useDevice, DisplayInterval)'
@@ -11,10 +11,16 @@ function test_help_texts()
     'inspectLegacyInputs',   'inspectLegacyInputs(p)'
     'liquidityPolicy',       'pol = liquidityPolicy(p, out)'
     'liquidityDistribution', 'dist = liquidityDistribution(p, out)'
-    'computeLiquidityMoments', 'mom = computeLiquidityMoments(p, out)'
-    'computeLiquidityMoments', 'mom = computeLiquidityMoments(p, out, sim)'
+    'liquidityMoments', 'mom = liquidityMoments(p, out)'
+    'liquidityMoments', 'mom = liquidityMoments(p, out, sim)'
     'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
   };
+  % The build's own list of modules (modules/modules.cmake): each has a
+  % usage line here.
+  built = liq_module_list();
+  missing = setdiff(built, modules(:, 1));
+  assert(isempty(missing), 'no usage line checked for %s', strjoin(missing, ', '));
+  assert(isempty(setdiff(modules(:, 1), built)), 'modules not built: %s', strjoin(setdiff(modules(:, 1), built), ', '));
   for k = 1:rows(modules)
     [name, usage] = modules{k, :};
     txt = help_text(name);
@@ -41,11 +47,11 @@ function test_help_texts()
   pol = liquidityPolicy(p, out);
   dist = liquidityDistribution(p, out);
   sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
-  mom = computeLiquidityMoments(p, out, sim);
+  mom = liquidityMoments(p, out, sim);
   warning('on', 'all');
   fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
-            'simulateLiquidityModel', fieldnames(sim); 'computeLiquidityMoments', fieldnames(mom)};
+            'simulateLiquidityModel', fieldnames(sim); 'liquidityMoments', fieldnames(mom)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -85,11 +91,11 @@ function test_help_texts()
     'simulateLiquidityModel', @() simulateLiquidityModel(rmfield(p, 'r'), out), 1
     'simulateLiquidityModel', @() simulateLiquidityModel(p, rmfield(out, 'CVD')), 1
     'simulateLiquidityModel', @() simulateLiquidityModel(p, out, struct('paths', 0)), 1
-    'computeLiquidityMoments', @() computeLiquidityMoments(p),          1
-    'computeLiquidityMoments', @() computeLiquidityMoments(p, 1),       1
-    'computeLiquidityMoments', @() computeLiquidityMoments(rmfield(p, 'r'), out), 1
-    'computeLiquidityMoments', @() computeLiquidityMoments(p, rmfield(out, 'CVD')), 1
-    'computeLiquidityMoments', @() computeLiquidityMoments(p, out, rmfield(sim, 'qL')), 1
+    'liquidityMoments', @() liquidityMoments(p),          1
+    'liquidityMoments', @() liquidityMoments(p, 1),       1
+    'liquidityMoments', @() liquidityMoments(rmfield(p, 'r'), out), 1
+    'liquidityMoments', @() liquidityMoments(p, rmfield(out, 'CVD')), 1
+    'liquidityMoments', @() liquidityMoments(p, out, rmfield(sim, 'qL')), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};
@@ -116,9 +122,9 @@ function test_help_texts()
     end
   end
 
-  % The contents listing: one line per module and per file of examples/,
+  % The contents listing: one line per module and per file of toolbox/,
   % with the summary line of that file's own help.
-  txt = help_text('examples');
+  txt = help_text('toolbox');
   folder = fileparts(which('baseline_parameters'));
   files = {dir(fullfile(folder, '*.m')).name};
   files = files(!strcmp(files, 'Contents.m'));
@@ -126,9 +132,9 @@ function test_help_texts()
   assert(numel(names) > 3);
   for name = names
     entry = regexp(txt, ['^\s+' name{1} '\s+- (.*?)\s*$'], 'tokens', 'once', 'lineanchors');
-    assert(!isempty(entry), 'help examples does not list %s', name{1});
+    assert(!isempty(entry), 'help toolbox does not list %s', name{1});
     summary = regexprep(first_comment_line(name{1}), '^%\S+\s+', '');
-    assert(strcmp(entry{1}, summary), 'help examples lists %s as "%s", its help as "%s"', name{1}, entry{1}, summary);
+    assert(strcmp(entry{1}, summary), 'help toolbox lists %s as "%s", its help as "%s"', name{1}, entry{1}, summary);
   end
 end
 
@@ -158,7 +164,7 @@ function lines = help_file_lines(file)
 end
 
 % The summary line: the first comment line of the help file, or of the
-% function or script in examples/.
+% function in toolbox/.
 function line = first_comment_line(name)
   [folder, file] = fileparts(which(name));
   lines = help_file_lines(fullfile(folder, [file '.m']));

@@ -263,12 +263,12 @@ function check_refusals(p, out)
     @() simulateLiquidityModel(p, out, struct('paths', 3, 'initial_ib', [1 2])), 'simulateLiquidityModel:BadOption'
     @() simulateLiquidityModel(p, out, struct('initial_default', 2)), 'simulateLiquidityModel:BadOption'
     @() simulateLiquidityModel(p, out, struct('device', 1)),         'simulateLiquidityModel:Simulate'
-    @() liquidityMoments(other, out),                                'computeLiquidityMoments:BadSolution'
-    @() liquidityMoments(p, out, [sim sim]),                         'computeLiquidityMoments:InputNotStruc'
-    @() liquidityMoments(p, out, rmfield(sim, 'spread_bp')),         'computeLiquidityMoments:BadPaths'
-    @() liquidityMoments(p, out, setfield(sim, 'in_default', double(sim.in_default))), 'computeLiquidityMoments:BadPaths'
-    @() liquidityMoments(p, out, setfield(sim, 'qH', complex(sim.qH))), 'computeLiquidityMoments:BadPaths'
-    @() liquidityMoments(p, out, setfield(sim, 'debt', sim.debt(:, 1))), 'computeLiquidityMoments:BadPaths'
+    @() liquidityMoments(other, out),                                'liquidityMoments:BadSolution'
+    @() liquidityMoments(p, out, [sim sim]),                         'liquidityMoments:InputNotStruc'
+    @() liquidityMoments(p, out, rmfield(sim, 'spread_bp')),         'liquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'in_default', double(sim.in_default))), 'liquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'qH', complex(sim.qH))), 'liquidityMoments:BadPaths'
+    @() liquidityMoments(p, out, setfield(sim, 'debt', sim.debt(:, 1))), 'liquidityMoments:BadPaths'
   };
   for k = 1:rows(bad)
     evalc('expect_error(bad{k, 1}, bad{k, 2});');

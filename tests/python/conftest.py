@@ -40,14 +40,14 @@ def assert_same_bits(a, b):
 
 
 def run_octave(script, cwd):
-    """Runs `script` in octave-cli with the built CPU modules and the examples on the path; its stdout."""
+    """Runs `script` in octave-cli with the built CPU modules and the toolbox on the path; its stdout."""
     octave = shutil.which("octave-cli")
     modules = BUILD / "cpu"
     if octave is None or not (modules / "runLiquidityVfi.mex").exists():
         pytest.fail(f"needs octave-cli and the Octave modules in {modules} (bash scripts/build.sh)")
     result = subprocess.run(
         [octave, "--no-gui", "--norc", "--quiet", "--no-window-system",
-         "--eval", f"addpath('{modules}', '{ROOT / 'examples'}'); {script}"],
+         "--eval", f"addpath('{modules}', '{ROOT / 'toolbox'}'); {script}"],
         cwd=cwd, capture_output=True, text=True, timeout=600,
     )
     assert result.returncode == 0, result.stdout + result.stderr

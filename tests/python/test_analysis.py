@@ -187,7 +187,7 @@ def test_bad_paths_are_refused_with_the_modules_message(octave_analysis, tmp_pat
             liquidityMoments(p, out, bad{k});
             error('test:fail', 'paths %d were taken', k);
           catch err
-            fprintf('%s\\t%s\\n', err.identifier, strtrim(strrep(err.message, 'computeLiquidityMoments: ', '')));
+            fprintf('%s\\t%s\\n', err.identifier, strtrim(strrep(err.message, 'liquidityMoments: ', '')));
           end
         end
         """,
@@ -210,7 +210,7 @@ def test_moments_of_an_unconverged_solution_warn_and_a_chain_without_one_distrib
         paths = lv.simulate(small(maxiters=40), rough, periods=5, paths=2)
     with pytest.warns(lv.NotConvergedWarning) as caught:
         lv.moments(small(maxiters=40), rough, paths)
-    assert caught[0].message.identifier == "computeLiquidityMoments:NotConverged"
+    assert caught[0].message.identifier == "liquidityMoments:NotConverged"
     assert caught[0].filename == __file__
     # Without re-entry every debt point of default is a closed class.
     p = small(reenterprob=0)
@@ -219,5 +219,5 @@ def test_moments_of_an_unconverged_solution_warn_and_a_chain_without_one_distrib
     capsys.readouterr()
     with pytest.raises(lv.LiquidityVfiError) as raised:
         lv.moments(p, solution)
-    assert raised.value.identifier == "computeLiquidityMoments:NotUnique"
+    assert raised.value.identifier == "liquidityMoments:NotUnique"
     assert "closed classes of states" in capsys.readouterr().out

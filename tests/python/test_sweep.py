@@ -107,7 +107,7 @@ def test_moments_are_na_where_the_point_did_not_converge_or_they_cannot_be_found
     # Without re-entry the chain has no unique distribution: NA, and the reason.
     row = solve_point(small(reenterprob=0), 0, 1, None)
     assert row["converged"] and all(math.isnan(row[m]) for m in MOMENT_FIELDS)
-    assert row["console"].endswith("computeLiquidityMoments:NotUnique: The chain of the solved model has no unique "
+    assert row["console"].endswith("liquidityMoments:NotUnique: The chain of the solved model has no unique "
                                    "stationary distribution.\n")
     row = solve_point(small(), 0, 1, None, moments=False)
     assert row["converged"] and not set(MOMENT_FIELDS) & set(row)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 
 namespace reference {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "solver/solve.h"
 #include "tests/solver/same_solution.h"
-#include "tests/support/parameter_fixtures.h"
+#include "parameter_structs.h"
 
 namespace {
 

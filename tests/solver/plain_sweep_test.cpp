@@ -12,8 +12,8 @@
 
 #include "borrower_kernel_fixture.h"
 #include "model/normaldist_mex.h"
-#include "parameter_fixtures.h"
-#include "platform/mex_parameters.h"
+#include "parameter_structs.h"
+#include "modules/mex/mex_parameters.h"
 #include "solver/constant_upload.h"
 #include "solver/kernels/default_value.h"
 #include "solver/kernels/quadrature.h"

@@ -11,8 +11,8 @@
 
 #include "borrower_kernel_fixture.h"
 #include "model/normaldist_mex.h"
-#include "parameter_fixtures.h"
-#include "platform/mex_parameters.h"
+#include "parameter_structs.h"
+#include "modules/mex/mex_parameters.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
 

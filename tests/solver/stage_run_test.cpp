@@ -13,7 +13,7 @@
 #include "platform/device_launch.h"
 #include "solver/solve.h"
 #include "tests/solver/same_solution.h"
-#include "tests/support/parameter_fixtures.h"
+#include "parameter_structs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "parameter_fixtures.h"
+#include "read_parms.h"
 
 namespace fixtures {
 

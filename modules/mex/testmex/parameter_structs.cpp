@@ -1,4 +1,4 @@
-#include "parameter_fixtures.h"
+#include "parameter_structs.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +10,7 @@ namespace fixtures {
 
 std::vector<std::pair<std::string, std::vector<double>>> example_values(const std::string& file)
 {
-    const std::string path = std::string(LIQ_EXAMPLES_DIR) + "/" + file;
+    const std::string path = std::string(LIQ_TOOLBOX_DIR) + "/" + file;
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot open " + path);
     static const std::regex assignment(R"(^\s*p\.(\w+)\s*=\s*([^;%]*);)");

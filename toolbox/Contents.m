@@ -1,12 +1,12 @@
 % Liquidity VFI: long-term debt, default and illiquid bond markets
 %
-% Solver and inspection modules (compiled; folder cpu or cuda of the build)
+% Compiled modules (folder cpu or cuda of the build)
 %   runLiquidityVfi            - Solve the liquidity model by value-function iteration.
 %   inspectLiquidityGrids      - Grids and transition matrices the solver would build.
 %   inspectLegacyInputs        - Read and print the older form of the parameters.
 %   liquidityPolicy            - Exact policy of a solved model as a function of the m shock.
 %   liquidityDistribution      - Exact stationary distribution of a solved model.
-%   computeLiquidityMoments    - Moments of a solved model: the arithmetic of liquidityMoments.
+%   liquidityMoments           - Moments of a solved model, exact or from simulated paths.
 %   simulateLiquidityModel     - Monte Carlo paths of a solved model.
 %
 % Parameters
@@ -23,10 +23,10 @@
 %   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
 %
 % Simulation and moments
-%   liquidityMoments           - Moments of a solved model, exact or from simulated paths.
 %   printLiquidityMoments      - Print the moments of a solved model as a paper's table.
 %   plotLiquidityPath          - Figure of one simulated path, default spells shaded.
 %   plotLiquidityDefaultMap    - Heat maps of the default probability over debt and TFP.
 %
-% Scripts
-%   main_job                   - Solve the baseline, summarise it, print its moments and save its figure.
+% Examples (folder examples/ of the repository)
+%   main_job.m solves the baseline, summarises it, prints its moments and
+%   saves its figure.

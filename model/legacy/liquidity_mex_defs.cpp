@@ -1,6 +1,6 @@
 // Reading, grid construction and report of the older parameter record, by the
 // same reading rules as the current one.
-#include "modules/inspectLegacyInputs/liquidity_mex_defs.h"
+#include "model/legacy/liquidity_mex_defs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "model/grid_limits.h"
-#include "model/parms_common.h"
-#include "modules/inspectLegacyInputs/tauchen_mex.h"
+#include "model/shared_formulas.h"
+#include "model/legacy/tauchen_mex.h"
 #include "platform/console.h"
 
 LIQ_DEFINE_PARAMETER_TABLE(LegacyParms, LIQ_LEGACY_KEYS)

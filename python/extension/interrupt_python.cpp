@@ -6,7 +6,7 @@
 // handlers: a handler that raises is the request to stop. Solves on other
 // threads (a Dask worker's) never take the GIL for this: Python would not
 // run a handler there anyway.
-#include "platform/interrupt_python.h"
+#include "python/extension/interrupt_python.h"
 
 #include <Python.h>
 

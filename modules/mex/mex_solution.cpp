@@ -1,8 +1,8 @@
-#include "platform/mex_solution.h"
+#include "modules/mex/mex_solution.h"
 
 #include <string>
 
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 
 int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* out, Parms& parms,
                          SolutionView& solution, Failure& failure)

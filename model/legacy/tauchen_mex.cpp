@@ -1,4 +1,4 @@
-#include "modules/inspectLegacyInputs/tauchen_mex.h"
+#include "model/legacy/tauchen_mex.h"
 
 #include <cmath>
 

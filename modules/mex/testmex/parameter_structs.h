@@ -1,6 +1,7 @@
-// Parameter structures for tests: the baseline calibration, read from the
-// toolbox's own examples/baseline_parameters.m so that the two never differ,
-// and a small one that solves in a fraction of a second.
+// Parameter structures of the test MEX layer for the tests and benchmarks:
+// the baseline calibration, read from the toolbox's own baseline_parameters.m
+// so that the two never differ, and a small one that solves in a fraction of
+// a second.
 #pragma once
 
 #include <string>
@@ -8,16 +9,16 @@
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 #include "testmex_support.h"
 
 namespace fixtures {
 
-// The assignments `p.key = value;` of an example file in examples/, in the
+// The assignments `p.key = value;` of a parameter file in toolbox/, in the
 // file's order; a value is a number or a bracketed row of numbers.
 std::vector<std::pair<std::string, std::vector<double>>> example_values(const std::string& file);
 
-// The baseline calibration of examples/baseline_parameters.m.
+// The baseline calibration of toolbox/baseline_parameters.m.
 testmex::Array baseline_struct();
 
 // The baseline on a small grid: 5 TFP points, 2 mpr points, 12 debt points.
@@ -29,9 +30,5 @@ const std::vector<std::string>& parameter_keys();
 // Sets a scalar double field (replacing it).
 void set_scalar(testmex::Array& s, const char* key, double value);
 void set_vector(testmex::Array& s, const char* key, const std::vector<double>& values);
-
-// ReadParms of a structure with the solver's limits; fails the current test
-// when reading fails.
-Parms read(const testmex::Array& s);
 
 }  // namespace fixtures

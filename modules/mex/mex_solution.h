@@ -8,7 +8,7 @@
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/solution_view.h"
-#include "platform/mex_failure.h"
+#include "modules/mex/mex_failure.h"
 
 // Reads the parameters `p` and the result `out` of `module`. On failure it
 // sets "<module>:InputNotStruc", "<module>:ReadParms" or

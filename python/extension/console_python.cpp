@@ -2,7 +2,7 @@
 // sys.stdout, so that they appear in a terminal, a notebook or a test's
 // capture like any print, or to the stream a thread has chosen. A solve runs
 // with the GIL released, so every line takes the GIL back while it writes.
-#include "platform/console_python.h"
+#include "python/extension/console_python.h"
 
 #include <cstdarg>
 

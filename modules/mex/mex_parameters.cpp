@@ -1,5 +1,5 @@
 // The MEX side of parameter reading.
-#include "platform/mex_parameters.h"
+#include "modules/mex/mex_parameters.h"
 
 #include "model/parameter_table.h"
 

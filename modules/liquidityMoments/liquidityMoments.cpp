@@ -1,5 +1,5 @@
-// MEX entry: mom = computeLiquidityMoments(parm_struc, out) and
-// mom = computeLiquidityMoments(parm_struc, out, sim), the moments of a
+// MEX entry: mom = liquidityMoments(parm_struc, out) and
+// mom = liquidityMoments(parm_struc, out, sim), the moments of a
 // solved model, exact or from simulated paths: the arithmetic of the
 // toolbox function liquidityMoments.
 #include <array>
@@ -10,14 +10,14 @@
 #include "analysis/stationary_distribution.h"
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
-#include "platform/mex_failure.h"
-#include "platform/mex_solution.h"
+#include "modules/mex/mex_failure.h"
+#include "modules/mex/mex_solution.h"
 #include "solver/simulate.h"
 
 namespace {
 
-const char* const kModule = "computeLiquidityMoments";
-const char* const kUsage = "Correct format: mom = computeLiquidityMoments(parm_struc, out[, sim])\n";
+const char* const kModule = "liquidityMoments";
+const char* const kUsage = "Correct format: mom = liquidityMoments(parm_struc, out[, sim])\n";
 
 int exact_moments(const Parms& parms, const SolutionView& solution, Moments& mom, Failure& failure)
 {

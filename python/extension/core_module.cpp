@@ -27,9 +27,9 @@
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
 #include "model/solution_view.h"
-#include "platform/console_python.h"
+#include "python/extension/console_python.h"
 #include "platform/interrupt.h"
-#include "platform/interrupt_python.h"
+#include "python/extension/interrupt_python.h"
 #include "solver/path_options.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
@@ -381,7 +381,7 @@ PathsField paths_field(const Array& a, PathsField::Kind kind)
     return f;
 }
 
-// The structure of computeLiquidityMoments.
+// The structure of liquidityMoments.
 nb::dict moments_dict(const Moments& m)
 {
     nb::dict out, se;
@@ -395,7 +395,7 @@ nb::dict moments_dict(const Moments& m)
     return out;
 }
 
-// (identifier, message, result, converged) of computeLiquidityMoments: the
+// (identifier, message, result, converged) of liquidityMoments: the
 // exact moments when `paths` is None, else those of the paths. The console
 // lines go to `stream` (None: sys.stdout); `threads` as for solve.
 std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(const Fields& params, const Fields& result,
@@ -405,7 +405,7 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
     const console::PythonStream lines(stream.ptr());
     Analysed a;
     bool converged = false;
-    const auto [identifier, message] = read_analysed("computeLiquidityMoments", params, result, a, converged);
+    const auto [identifier, message] = read_analysed("liquidityMoments", params, result, a, converged);
     if (!identifier.empty()) return {identifier, message, {}, std::nullopt};
     Moments mom;
     if (paths) {
@@ -423,14 +423,14 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
         PathsView view;
         std::string refusal;
         if (ReadPaths(fields, view, refusal))
-            return {"computeLiquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
+            return {"liquidityMoments:BadPaths", refusal.substr(0, refusal.find_last_not_of('\n') + 1), {},
                     converged};
         int failed = 0;
         {
             nb::gil_scoped_release released;
             failed = PathMoments(view, mom);
         }
-        if (failed) return {"computeLiquidityMoments:Moments", "Error computing the moments.", {}, converged};
+        if (failed) return {"liquidityMoments:Moments", "Error computing the moments.", {}, converged};
         return {"", "", moments_dict(mom), converged};
     }
     ChainRefusal why;
@@ -443,7 +443,7 @@ std::tuple<std::string, std::string, nb::dict, std::optional<bool>> moments(cons
         failed = ComputeChain(a.parms, a.solution, part, dist, why);
         if (!failed) ExactMoments(a.parms, a.solution, part, dist, mom);
     }
-    if (failed) return {std::string("computeLiquidityMoments:") + why.mnemonic, why.message, {}, converged};
+    if (failed) return {std::string("liquidityMoments:") + why.mnemonic, why.message, {}, converged};
     return {"", "", moments_dict(mom), converged};
 }
 

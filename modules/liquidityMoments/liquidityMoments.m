@@ -1,4 +1,3 @@
-function mom = liquidityMoments(p, out, sim)
 %LIQUIDITYMOMENTS Moments of a solved model, exact or from simulated paths.
 %   MOM = LIQUIDITYMOMENTS(P, OUT) computes the moments of the solution OUT
 %   of runLiquidityVfi (parameters P) under its exact stationary
@@ -48,21 +47,42 @@ function mom = liquidityMoments(p, out, sim)
 %       mc = liquidityMoments(p, out, sim);
 %       printLiquidityMoments(exact);
 %
-%   The arithmetic runs in the compiled module computeLiquidityMoments,
-%   the same code the Python package calls: the exact form finds the
-%   policy and the stationary distribution itself, on device 0, and an
-%   expectation within a state runs over m on each interval of the policy
-%   by a 21-point Gauss-Legendre rule of the normal density of m. Its
-%   errors and warnings (computeLiquidityMoments:BadPaths for paths that
-%   lack a field or whose fields differ in size, :NotUnique, :NotConverged,
-%   ...) are listed in its help.
+%   Under the distribution, an expectation within a state runs over m on
+%   each interval of the policy by a 21-point Gauss-Legendre rule of the
+%   normal density of m; spreads are those of qH_ND at the chosen issue,
+%   formed as the simulation forms them. The exact form finds the policy
+%   and the stationary distribution itself, on device 0. The paths' sums
+%   run path by path in period order, the jackknife takes each path's sums
+%   off the totals; the result does not depend on the number of threads.
 %
-%   See also COMPUTELIQUIDITYMOMENTS, LIQUIDITYPOLICY, LIQUIDITYDISTRIBUTION,
-%   SIMULATELIQUIDITYMODEL, PRINTLIQUIDITYMOMENTS.
-
-if nargin < 3
-  mom = computeLiquidityMoments(p, out);
-else
-  mom = computeLiquidityMoments(p, out, sim);
-end
-end
+%   SIM needs the fields in_default and default_event (logical) and
+%   output, debt, consumption, qH, qL and spread_bp (real double), all of
+%   one periods x paths size; its other fields are not read.
+%
+%   Errors (identifier, message, when):
+%     liquidityMoments:nrhs, liquidityMoments:nlhs
+%         "Correct format: mom = liquidityMoments(parm_struc, out[, sim])":
+%         two or three inputs, at most one output.
+%     liquidityMoments:InputNotStruc  P or OUT is not a structure,
+%         or SIM not a structure with one element.
+%     liquidityMoments:ReadParms, liquidityMoments:BadSolution
+%         as for liquidityPolicy.
+%     liquidityMoments:BadPaths  a field of SIM is missing, of
+%         another class, not a matrix or of another size than in_default,
+%         or SIM holds no period; the message names the field.
+%     liquidityMoments:Policy, liquidityMoments:NotUnique,
+%     liquidityMoments:NotFound
+%         the exact moments only: as for liquidityPolicy and
+%         liquidityDistribution.
+%     liquidityMoments:Moments  "Error computing the moments.":
+%         memory for the sums of the paths ran out (printed).
+%
+%   Warnings: liquidityMoments:NotConverged (OUT did not converge;
+%   the moments follow its last iterate) and
+%   liquidityMoments:UnknownParameter, as for liquidityPolicy.
+%
+%   This file holds only the help text: the compiled module of the same
+%   name in the same folder takes precedence when the function is called.
+%
+%   See also LIQUIDITYPOLICY, LIQUIDITYDISTRIBUTION, SIMULATELIQUIDITYMODEL,
+%   PRINTLIQUIDITYMOMENTS.
