@@ -33,8 +33,8 @@
 #include "analysis/stationary_distribution.h"
 #include "model/solution_view.h"
 #include "neighbourhood.h"
-#include "parameter_fixtures.h"
-#include "platform/mex_parameters.h"
+#include "parameter_structs.h"
+#include "modules/mex/mex_parameters.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/strategy.h"
 

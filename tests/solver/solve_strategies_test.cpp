@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "parameter_fixtures.h"
-#include "platform/mex_parameters.h"
+#include "parameter_structs.h"
+#include "modules/mex/mex_parameters.h"
 #include "same_solution.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/strategy.h"
