@@ -18,6 +18,7 @@
 
 #include "platform/console.h"
 #include "solver/constant_upload.h"
+#include "solver/simulate_output.h"
 
 namespace {
 
@@ -466,20 +467,15 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
     }
 }
 
-int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why)
+Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
+                     StationaryDistribution& dist)
 {
-    if (ComputePartition(parms, solution, 0, partition)) {
-        why = {"Policy", "Error computing the policy."};
-        return 1;
-    }
+    if (Refusal r = PartitionPolicy(parms, solution, partition)) return r;
     switch (ComputeStationary(parms, partition, dist)) {
-    case StationaryOutcome::Found: return 0;
+    case StationaryOutcome::Found: return {};
     case StationaryOutcome::NotUnique:
-        why = {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
-        return 1;
+        return {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
     case StationaryOutcome::Failed: break;
     }
-    why = {"NotFound", "Error computing the stationary distribution."};
-    return 1;
+    return {"NotFound", "Error computing the stationary distribution."};
 }

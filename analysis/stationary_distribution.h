@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "solver/simulate.h"
 
 struct StationaryDistribution {
@@ -38,16 +39,8 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 // reach the tolerance. Either way the reason has been printed.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
 
-// Why the chain of a solved model could not be analysed: the mnemonic of the
-// entry's identifier ("<module>:<mnemonic>") and the message, without a
-// final newline.
-struct ChainRefusal {
-    const char* mnemonic = "";
-    const char* message = "";
-};
-
 // The exact policy's partition (on the CPU) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
-// them; 0, or 1 with `why` set.
-int ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition, StationaryDistribution& dist,
-                 ChainRefusal& why);
+// them. Refusal Policy, NotUnique or NotFound when they cannot be found.
+Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
+                     StationaryDistribution& dist);

@@ -42,7 +42,6 @@ namespace {
 
 struct Run {
     std::unique_ptr<Solution> s = std::make_unique<Solution>();
-    StrategyReport report;
     double seconds = 0;
     int passes = 0;  // over the whole route
     bool converged = false;
@@ -55,13 +54,13 @@ Run solve(const ParameterSet& p, Strategy strategy)
     Run r;
     std::string failure;
     const auto t0 = std::chrono::steady_clock::now();
-    if (SolveWithStrategy(ViewOf(p), 0, 0, o, *r.s, r.report, failure) != SolveOutcome::Solved) {
+    if (SolveWithStrategy(ViewOf(p), 0, 0, o, *r.s, failure) != SolveOutcome::Solved) {
         std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
         std::exit(1);
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (const RouteStep& step : r.report.route) r.passes += step.iterations;
-    r.converged = r.report.fixed_point && r.s->info.converged;
+    for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
+    r.converged = ResultConverged(*r.s);
     return r;
 }
 
@@ -94,8 +93,7 @@ bool moments(const Solution& s, Moments& m)
     view.idx_bchoice = idx.data();
     Partition part;
     StationaryDistribution dist;
-    ChainRefusal why;
-    if (ComputeChain(s.parms, view, part, dist, why)) return false;
+    if (ComputeChain(s.parms, view, part, dist)) return false;
     ExactMoments(s.parms, view, part, dist, m);
     return true;
 }
@@ -137,15 +135,15 @@ void neighbourhood(unsigned seed, int count)
     for (const Calibration& c : Neighbourhood(seed, count)) {
         const ParameterSet p = with(c);
         const Run r = solve(p, Strategy::Robust);
-        const RouteStep& plain = r.report.route[0];
+        const RouteStep& plain = r.s->report.route[0];
         const bool fp = r.converged && fixed_point(p, *r.s);
-        plain_ok += r.report.plain_converged;
+        plain_ok += r.s->report.plain_converged;
         robust_ok += r.converged;
         checked += fp;
         plain_total += plain.seconds;
         robust_total += r.seconds;
-        std::printf("%-44s %6s %8.1f %6s %8.1f %-5s %s\n", Describe(c).c_str(), r.report.plain_converged ? "yes" : "no",
-                    plain.seconds, r.converged ? "yes" : "no", r.seconds, fp ? "fixed" : "-", route_text(r.report).c_str());
+        std::printf("%-44s %6s %8.1f %6s %8.1f %-5s %s\n", Describe(c).c_str(), r.s->report.plain_converged ? "yes" : "no",
+                    plain.seconds, r.converged ? "yes" : "no", r.seconds, fp ? "fixed" : "-", route_text(r.s->report).c_str());
         std::fflush(stdout);
     }
     std::printf("converged: plain %d, robust %d of %d; robust results that are fixed points %d; seconds plain %.1f, "
@@ -170,7 +168,7 @@ void beta_sweep()
         Moments m;
         const bool have = r.converged && moments(*r.s, m);
         std::printf("%-7.3f %-9s %7d %8.1f %10.4f %10.2f %s\n", 0.954 + 0.001 * k, r.converged ? "yes" : "no", r.passes,
-                    r.seconds, have ? m.value[0] : NAN, have ? m.value[3] : NAN, route_text(r.report).c_str());
+                    r.seconds, have ? m.value[0] : NAN, have ? m.value[3] : NAN, route_text(r.s->report).c_str());
         std::fflush(stdout);
         kept[static_cast<size_t>(k)] = std::move(r.s);
     }
@@ -195,8 +193,8 @@ void hard()
         const Run r = solve(p, Strategy::Robust);
         const bool fp = r.converged && fixed_point(p, *r.s);
         std::printf("%-22s plain %-3s robust %-3s %6d passes %7.1f s (plain %5.1f s) %-5s %s\n", Describe(c).c_str(),
-                    r.report.plain_converged ? "yes" : "no", r.converged ? "yes" : "no", r.passes, r.seconds,
-                    r.report.route[0].seconds, fp ? "fixed" : "-", route_text(r.report).c_str());
+                    r.s->report.plain_converged ? "yes" : "no", r.converged ? "yes" : "no", r.passes, r.seconds,
+                    r.s->report.route[0].seconds, fp ? "fixed" : "-", route_text(r.s->report).c_str());
         std::fflush(stdout);
     }
 }

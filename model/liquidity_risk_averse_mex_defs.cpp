@@ -134,8 +134,10 @@ int32_t CheckParms(const Parms& p)
             failed = true;
         }
     };
-    auto range = [&table](auto member) -> const Range& { return SpecOf(table, member).range; };
-    auto outside = [&](auto member) { return range(member).outside(p.*member); };
+    // The tests with warnings of their own, in their order. The range of every
+    // key they do not name is tested after them, from the table.
+    RangeTests<Parms> tests{p, table};
+    auto outside = [&tests](auto... members) { return OutsideRange(tests, members...); };
 
     warn(outside(&Parms::rra) || p.rra == 1, "warning: rra<=0 or rra==1.\n");
     warn(outside(&Parms::beta), "warning: beta<0 || beta>=1.\n");
@@ -148,36 +150,25 @@ int32_t CheckParms(const Parms& p)
     warn(outside(&Parms::maxiters_bisect), "warning: maxiters_bisect <= 0.\n");
     warn(outside(&Parms::r), "warning: r < 0.\n");
     warn(outside(&Parms::holding_cost), "warning: holding_cost < 0.\n");
-    warn(outside(&Parms::prob_liqshock) || outside(&Parms::prob_meet_mkt_maker_ND) ||
-             outside(&Parms::prob_meet_mkt_maker_D) || outside(&Parms::bargain_power_mkt_maker_ND) ||
-             outside(&Parms::bargain_power_mkt_maker_D),
+    warn(outside(&Parms::prob_liqshock, &Parms::prob_meet_mkt_maker_ND, &Parms::prob_meet_mkt_maker_D,
+                 &Parms::bargain_power_mkt_maker_ND, &Parms::bargain_power_mkt_maker_D),
          "warning: probabilities from liquidity transitions not valid.\n");
     warn(outside(&Parms::reenterprob), "warning: reenterprob not valid.\n");
-    warn(outside(&Parms::debt_z) || outside(&Parms::debt_m) || outside(&Parms::debt_writedown_reentry) ||
-             outside(&Parms::max_def_prob) || outside(&Parms::recovery_bmax),
+    warn(outside(&Parms::debt_z, &Parms::debt_m, &Parms::debt_writedown_reentry, &Parms::max_def_prob,
+                 &Parms::recovery_bmax),
          "warning: invalid debt parameters.\n");
-    warn(range(&Parms::gridsize_tfp).below(p.gridsize_tfp) || range(&Parms::gridsize_b).below(p.gridsize_b) ||
-             range(&Parms::gridsize_mpr).below(p.gridsize_mpr),
+    warn(BelowRange(tests, &Parms::gridsize_tfp, &Parms::gridsize_b, &Parms::gridsize_mpr),
          "warning: too few grid points.\n");
-    warn(range(&Parms::gridsize_tfp).above(p.gridsize_tfp) || range(&Parms::gridsize_b).above(p.gridsize_b) ||
-             range(&Parms::gridsize_mpr).above(p.gridsize_mpr),
+    warn(AboveRange(tests, &Parms::gridsize_tfp, &Parms::gridsize_b, &Parms::gridsize_mpr),
          "warning: grid size exceeds maximum allowed\n");
-    warn(outside(&Parms::bmax) || outside(&Parms::width_std_tfp) || outside(&Parms::width_std_mpr),
-         "warning: check grid width.\n");
-    warn(outside(&Parms::rho_tfp) || outside(&Parms::sigma_tfp), "warning: invalid tfp dynamics.\n");
-    warn(outside(&Parms::rho_mpr) || outside(&Parms::sigma_mpr) || outside(&Parms::corr_sdf_tfp_shock),
-         "warning: invalid tfp dynamics.\n");
+    warn(outside(&Parms::bmax, &Parms::width_std_tfp, &Parms::width_std_mpr), "warning: check grid width.\n");
+    warn(outside(&Parms::rho_tfp, &Parms::sigma_tfp), "warning: invalid tfp dynamics.\n");
+    warn(outside(&Parms::rho_mpr, &Parms::sigma_mpr, &Parms::corr_sdf_tfp_shock), "warning: invalid tfp dynamics.\n");
+    // One warning however many regimes have a bad weight.
+    warn(outside(&Parms::UpdateWeightOldV, &Parms::UpdateWeightOldQ, &Parms::UpdateWeightOldDefProb),
+         "warning: invalid update weights detected.\n");
+    failed = WarnUnnamedRanges(tests) || failed;
 
-    // The first bad regime ends the checks at once.
-    auto weight_outside = [&](auto member, size_t k) { return range(member).outside((p.*member)[k]); };
-    for (size_t k = 0; k < static_cast<size_t>(std::max(p.NumUpdateRegimes, 0)); ++k) {
-        if (weight_outside(&Parms::UpdateWeightOldV, k) || weight_outside(&Parms::UpdateWeightOldQ, k) ||
-            weight_outside(&Parms::UpdateWeightOldDefProb, k)) {
-            console::print("warning: invalid update weights detected.\n");
-            console::print("Parameters do not satisfy checks.\n");
-            return 1;
-        }
-    }
     console::print(failed ? "Parameters do not satisfy checks.\n" : "Parameters satisfy checks.\n");
     return failed ? 1 : 0;
 }

@@ -10,12 +10,15 @@
 #include "model/parameter_view.h"
 
 // The keys of the parameter structure, one line each, in the order the reader
-// reads them. A new key is one line here (and its value in
-// toolbox/baseline_parameters.m).
+// reads them. A new key is one line here, its value and help entry in
+// toolbox/baseline_parameters.m and its row in docs/model.md (the tests hold
+// all three to this table).
 //   type    see KeyType
 //   report  position of its line in the parameter report (0: none; the update
 //           schedule is reported after all other lines)
-//   range   what the plausibility checks admit
+//   range   what the plausibility checks admit: CheckParms tests every range,
+//           with the warning of its own tests for the keys they name and
+//           "warning: KEY <= 0." and the like for any other key
 //   inf     the infinity the model gives a meaning: recovery_bmax = Inf is no
 //           cap on the debt carried into re-entry; msd_mlb = -Inf leaves the m
 //           shock untruncated below (the consumption floor bounds the sweep)
@@ -94,7 +97,9 @@ enum class GridLimits { Solver, Inspection };
 // or 1 after printing which key failed.
 int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits);
 
-// Plausibility tests: one warning per failed test and a verdict line.
+// Plausibility tests: one warning per failed test (the finiteness of every
+// double key, the range of every key in the table, the order of the m-shock
+// bounds) and a verdict line.
 int32_t CheckParms(const Parms& parms);
 
 // One line per parameter, the grid ends and the update schedule.

@@ -2,6 +2,7 @@
 // fields that are no key.
 #include "model/parameter_table.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "model/grid_limits.h"
@@ -113,6 +114,20 @@ int32_t CheckInspectionMemory(const char* key, int64_t elements)
     console::print("Unable to read parameter %s: the grids and transition matrices would take more than %d MiB.\n",
                    key, static_cast<int>(kMaxInspectionBytes >> 20));
     return 1;
+}
+
+std::string RangeViolation(const char* key, const Range& range)
+{
+    auto bound = [key](const char* op, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %s %g", op, value);
+        return key + std::string(text);
+    };
+    std::string condition;
+    if (range.lo > -kInfinity) condition = bound(range.lo_open ? "<=" : "<", range.lo);
+    if (range.hi < kInfinity)
+        condition += (condition.empty() ? "" : " || ") + bound(range.hi_open ? ">=" : ">", range.hi);
+    return condition;
 }
 
 std::vector<UnknownField> UnknownFields(const ParmView& view, const std::vector<const char*>& keys)

@@ -1,9 +1,9 @@
 // The machinery behind a parameter table: one entry per key of a parameter
 // structure, with the record member it fills, its type, where it appears in
 // the report, the range the plausibility checks admit and the infinity (if
-// any) the model gives a meaning. Reading, the report, the finiteness checks
-// and the detection of misspelled keys are driven by a table; the current and
-// the legacy record each have one.
+// any) the model gives a meaning. Reading, the report, the finiteness and
+// range checks and the detection of misspelled keys are driven by a table;
+// the current and the legacy record each have one.
 #pragma once
 
 #include <cstddef>
@@ -24,20 +24,22 @@ enum class KeyType {
     PerSwitch,  // R - 1 values truncated to int32
 };
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 // An interval of admissible values. `outside` is false for NaN, as every
 // plausibility test is: NaN is caught by the finiteness test instead.
 struct Range {
-    double lo = -std::numeric_limits<double>::infinity();
-    double hi = std::numeric_limits<double>::infinity();
+    double lo = -kInfinity;
+    double hi = kInfinity;
     bool lo_open = false;
     bool hi_open = false;
 
-    bool outside(double v) const { return v < lo || (lo_open && v == lo) || v > hi || (hi_open && v == hi); }
+    bool outside(double v) const { return below(v) || above(v); }
     bool below(double v) const { return v < lo || (lo_open && v == lo); }
     bool above(double v) const { return v > hi || (hi_open && v == hi); }
+    bool any() const { return lo == -kInfinity && hi == kInfinity; }
 };
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 inline constexpr Range kAnyValue{};
 constexpr Range Above(double lo) { return {lo, kInfinity, true, false}; }
 constexpr Range AtLeast(double lo) { return {lo, kInfinity, false, false}; }
@@ -166,15 +168,54 @@ template <class Record>
 void PrintTable(const Record& record, const std::vector<KeySpec<Record>>& table, const char* header,
                 const std::vector<DerivedLine>& derived);
 
+// Every value a key holds in the record, as doubles: one for a scalar key,
+// one per element for an array key.
+template <class Record>
+std::vector<double> KeyValues(const Record& record, const KeySpec<Record>& k);
+
 // One warning per double key (or weight array) holding a NaN, "warning: KEY is
 // not a number.", or an infinity the model gives no meaning, "warning: KEY is
 // not finite.". Returns true when any was printed.
 template <class Record>
 bool WarnNonFinite(const Record& record, const std::vector<KeySpec<Record>>& table);
 
-// The table entry of a record member, for its range.
+// The table entry of a record member.
 template <class Record, class Member>
 const KeySpec<Record>& SpecOf(const std::vector<KeySpec<Record>>& table, Member Record::*m);
+
+// ---------------------------------------------------------------------------
+// Range tests. A check routine writes its own tests with their own warnings,
+// each naming its keys through OutsideRange, BelowRange or AboveRange; then
+// WarnUnnamedRanges tests every key no test named against the range its table
+// line declares. So a range in the table always applies, and a new key needs
+// no test of its own.
+
+template <class Record>
+struct RangeTests {
+    const Record& record;
+    const std::vector<KeySpec<Record>>& table;
+    std::vector<const char*> named = {};  // the keys a test has named
+};
+
+// True when a value of any of `members` lies outside its range (below it,
+// above it). Every member counts as named, whatever the outcome, so a test
+// names all its keys in one call.
+template <class Record, class... Members>
+bool OutsideRange(RangeTests<Record>& tests, Members Record::*... members);
+template <class Record, class... Members>
+bool BelowRange(RangeTests<Record>& tests, Members Record::*... members);
+template <class Record, class... Members>
+bool AboveRange(RangeTests<Record>& tests, Members Record::*... members);
+
+// The failed condition of a range in the style of the checks' warnings:
+// "KEY <= 0", "KEY < 2 || KEY > 256".
+std::string RangeViolation(const char* key, const Range& range);
+
+// "warning: " and the RangeViolation of each key that no test named and whose
+// value lies outside its range, in table order. Returns true when any was
+// printed.
+template <class Record>
+bool WarnUnnamedRanges(const RangeTests<Record>& tests);
 
 // ---------------------------------------------------------------------------
 // Fields that are no key: a misspelling, or a key of another form.

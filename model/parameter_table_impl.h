@@ -91,19 +91,23 @@ void PrintTable(const Record& record, const std::vector<KeySpec<Record>>& table,
 }
 
 template <class Record>
+std::vector<double> KeyValues(const Record& record, const KeySpec<Record>& k)
+{
+    if (k.real) return {record.*k.real};
+    if (k.integer) return {static_cast<double>(record.*k.integer)};
+    if (k.reals) return record.*k.reals;
+    const std::vector<int32_t>& values = record.*k.integers;
+    return std::vector<double>(values.begin(), values.end());
+}
+
+template <class Record>
 bool WarnNonFinite(const Record& record, const std::vector<KeySpec<Record>>& table)
 {
     bool warned = false;
     for (const KeySpec<Record>& k : table) {
-        std::vector<double> values;
-        if (k.type == KeyType::Double)
-            values.push_back(record.*k.real);
-        else if (k.type == KeyType::PerRegime)
-            values = record.*k.reals;
-        else
-            continue;
+        if (k.type != KeyType::Double && k.type != KeyType::PerRegime) continue;
         bool nan = false, infinite = false;
-        for (double v : values) {
+        for (double v : KeyValues(record, k)) {
             nan = nan || std::isnan(v);
             const bool admitted = (v == kInfinity && k.infinity == Infinity::Plus) ||
                                   (v == -kInfinity && k.infinity == Infinity::Minus);
@@ -132,6 +136,67 @@ const KeySpec<Record>& SpecOf(const std::vector<KeySpec<Record>>& table, Member 
     }
     // Every member asked for is a key of its record's table.
     return table.front();
+}
+
+namespace range_tests {
+
+enum class Side { Either, Below, Above };
+
+// Names the key and tests every value it holds.
+template <class Record>
+bool beyond(RangeTests<Record>& tests, Side side, const KeySpec<Record>& k)
+{
+    tests.named.push_back(k.key);
+    for (double v : KeyValues(tests.record, k)) {
+        const bool out = side == Side::Below   ? k.range.below(v)
+                         : side == Side::Above ? k.range.above(v)
+                                               : k.range.outside(v);
+        if (out) return true;
+    }
+    return false;
+}
+
+template <class Record, class... Members>
+bool any_beyond(RangeTests<Record>& tests, Side side, Members Record::*... members)
+{
+    // Each key is named even when an earlier one already failed.
+    bool any = false;
+    ((any = beyond(tests, side, SpecOf(tests.table, members)) || any), ...);
+    return any;
+}
+
+}  // namespace range_tests
+
+template <class Record, class... Members>
+bool OutsideRange(RangeTests<Record>& tests, Members Record::*... members)
+{
+    return range_tests::any_beyond(tests, range_tests::Side::Either, members...);
+}
+
+template <class Record, class... Members>
+bool BelowRange(RangeTests<Record>& tests, Members Record::*... members)
+{
+    return range_tests::any_beyond(tests, range_tests::Side::Below, members...);
+}
+
+template <class Record, class... Members>
+bool AboveRange(RangeTests<Record>& tests, Members Record::*... members)
+{
+    return range_tests::any_beyond(tests, range_tests::Side::Above, members...);
+}
+
+template <class Record>
+bool WarnUnnamedRanges(const RangeTests<Record>& tests)
+{
+    bool warned = false;
+    for (const KeySpec<Record>& k : tests.table) {
+        if (k.range.any() || std::find(tests.named.begin(), tests.named.end(), k.key) != tests.named.end()) continue;
+        const std::vector<double> values = KeyValues(tests.record, k);
+        if (std::none_of(values.begin(), values.end(), [&k](double v) { return k.range.outside(v); })) continue;
+        console::print("warning: %s.\n", RangeViolation(k.key, k.range).c_str());
+        warned = true;
+    }
+    return warned;
 }
 
 template <class Record>

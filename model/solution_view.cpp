@@ -108,3 +108,16 @@ bool SolutionConverged(const SolutionView& s, const Parms& parms)
     return MeetsTolerances(parms, s.err_qH_ND, s.err_qL_ND, s.err_qH_D, s.err_qL_D, s.err_defprob, s.err_CVD,
                            s.err_CVND);
 }
+
+Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
+                          std::string& warning)
+{
+    warning.clear();
+    if (ReadParms(parms, params, GridLimits::Solver)) return ParametersUnreadable();
+    if (ReadSolution(result, parms, solution))
+        return {"BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
+    if (!SolutionConverged(solution, parms))
+        warning = "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
+                  "iterate.";
+    return {};
+}

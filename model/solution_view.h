@@ -5,8 +5,11 @@
 // arrays); the view lives only while those arrays do.
 #pragma once
 
+#include <string>
+
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
+#include "model/refusal.h"
 
 struct SolutionView {
     // n = nb * nmpr * ny entries each, in the solver's state order.
@@ -25,3 +28,11 @@ int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& solut
 // The solver's own test: every price and default-probability error within
 // errtolQ and both value-function errors within errtolV (NaN fails).
 bool SolutionConverged(const SolutionView& solution, const Parms& parms);
+
+// The parameters and the result an analysis entry takes, read as every such
+// entry reads them: ReadParms with the solver's grid limits, then
+// ReadSolution. Refusal ReadParms or BadSolution once the reader has printed
+// why; `warning` is the NotConverged warning of a result that fails
+// SolutionConverged, else empty.
+Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
+                          std::string& warning);

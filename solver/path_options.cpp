@@ -129,3 +129,19 @@ int ReadPathOptions(const std::vector<PathOption>& given, const Parms& parms, Pa
     }
     return 0;
 }
+
+Refusal ReadSimulateOptions(const std::vector<PathOption>& given, const Parms& parms, PathOptions& o, int& device)
+{
+    std::string message;
+    if (ReadPathOptions(given, parms, o, device, message)) return RefusalOf("BadOption", message);
+    return {};
+}
+
+std::string OptionNotReal(const std::string& name) { return "Option " + name + " must be a real number or vector.\n"; }
+
+std::string OptionNotDoubleOrLogical(const std::string& name)
+{
+    return "Option " + name + " must be of class double or logical when it has several elements.\n";
+}
+
+std::string UnknownPathOption(const std::string& name) { return "Unknown option " + name + " is ignored."; }

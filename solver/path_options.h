@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "solver/simulate.h"
 
 // The options, in the order they are read.
@@ -25,3 +26,16 @@ struct PathOption {
 // option, in reading order, that is unusable or out of its range.
 int ReadPathOptions(const std::vector<PathOption>& given, const Parms& parms, PathOptions& o, int& device,
                     std::string& message);
+
+// ReadPathOptions as the entries report it: BadOption with the message.
+Refusal ReadSimulateOptions(const std::vector<PathOption>& given, const Parms& parms, PathOptions& o, int& device);
+
+// The refusals (PathOption::refusal) of the hosts' own checks of a value: it
+// is no real, non-empty number or logical array; it has several elements of
+// a class other than double or logical (the MEX hosts take one element of
+// any numeric class).
+std::string OptionNotReal(const std::string& name);
+std::string OptionNotDoubleOrLogical(const std::string& name);
+
+// The UnknownOption warning of an option that is none of kPathOptionNames.
+std::string UnknownPathOption(const std::string& name);

@@ -23,6 +23,8 @@ int DisplayIntervalOf(double value)
     return TruncateToInt32(value, interval) ? interval : 0;
 }
 
+const char* const kInitialGuessFields = "CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob";
+
 namespace {
 
 // The seven arrays of an initial guess, when they fit the grid of `parms`
@@ -32,15 +34,14 @@ int CheckInitialGuess(const ParmView& guess, const std::string& name, const Parm
 {
     const int32_t nb = parms.gridsize_b, nmpr = parms.gridsize_mpr, ny = parms.gridsize_tfp;
     const size_t n = static_cast<size_t>(nb) * static_cast<size_t>(nmpr) * static_cast<size_t>(ny);
-    const char* const kNeeds = "CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob";
     if (!guess.has_element) {
-        why = name + " must be a structure with the fields " + kNeeds + " (a previous result will do).";
+        why = name + " must be a structure with the fields " + kInitialGuessFields + " (a previous result will do).";
         return 1;
     }
     for (int q = 0; q < kQuantities; ++q) {
         const ParmField* f = guess.find(kQuantityNames[q]);
         if (!f) {
-            why = name + " has no field " + kQuantityNames[q] + "; it needs " + kNeeds +
+            why = name + " has no field " + kQuantityNames[q] + "; it needs " + kInitialGuessFields +
                   " (a previous result will do).";
             return 1;
         }

@@ -11,6 +11,7 @@
 #include "model/parameter_view.h"
 #include "solver/convergence.h"
 #include "solver/pass_hook.h"
+#include "solver/strategies/route.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
 // that cannot be represented selects no device (NaN becomes -1, other values
@@ -21,7 +22,8 @@ int DisplayIntervalOf(double value);
 
 // The record read, with its grids and transition matrices, and what the
 // driver returned: nine arrays of n = nb * ny * nmpr states, the iteration
-// count and the seven errors of the last pass, and how the loop went.
+// count and the seven errors of the last pass, how the loop went, and the
+// solves a strategy ran to reach it (solver/strategies/strategy.h).
 struct Solution {
     Parms parms;
     std::vector<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, defthresh;
@@ -29,7 +31,11 @@ struct Solution {
     int iter = 0;
     double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
     ConvergenceInfo info;
+    StrategyReport report;
 };
+
+// The fields an initial guess must hold, as messages list them.
+extern const char* const kInitialGuessFields;
 
 // What a caller may ask for besides the parameters.
 struct SolveOptions {

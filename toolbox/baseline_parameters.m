@@ -1,6 +1,6 @@
 function p = baseline_parameters()
 %BASELINE_PARAMETERS Baseline quarterly calibration of the liquidity model.
-%   P = BASELINE_PARAMETERS() returns a structure with the 48 parameters that
+%   P = BASELINE_PARAMETERS() returns a structure with every parameter that
 %   runLiquidityVfi and inspectLiquidityGrids read.
 %
 %   Units: a period is a quarter, so rates, probabilities and persistences

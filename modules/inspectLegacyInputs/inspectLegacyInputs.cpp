@@ -2,33 +2,29 @@
 // structure, builds its grids and prints it. Sets no output.
 #include "mex.h"
 #include "model/legacy/liquidity_mex_defs.h"
-#include "platform/console.h"
+#include "modules/mex/mex_failure.h"
 #include "modules/mex/mex_parameters.h"
+#include "platform/console.h"
 
 namespace {
 
-struct CallError {
-    const char* id = nullptr;
-    const char* text = nullptr;
-};
+const char* const kModule = "legacyProbe";
 
 // The record lives in this frame, so it is released before the entry point
-// raises an error.
-int inspect(int nrhs, const mxArray* prhs[], CallError& error)
+// raises an error. This entry raises its texts without the final newline of
+// the others.
+int inspect(int nrhs, const mxArray* prhs[], Failure& failure)
 {
-    if (nrhs != 1) {
-        error = {"legacyProbe:nrhs", "Should have exactly 1 input"};
-        return 1;
-    }
+    if (nrhs != 1) return failure.set(kModule, "nrhs", "Should have exactly 1 input");
     if (!mxIsStruct(prhs[0])) {
-        error = {"legacyProbe:InputNotStruc", "Input must be a structure."};
-        return 1;
+        const Refusal r = InputNotStructure(kOnlyInput);
+        return failure.set(kModule, r.mnemonic.c_str(), r.message);
     }
     LegacyParms parms;
     const ParmView view = ViewOfStruct(prhs[0]);
-    WarnUnknownFields("legacyProbe", view, KeyNames(ParameterTable<LegacyParms>()));
+    WarnUnknownFields(kModule, view, KeyNames(ParameterTable<LegacyParms>()));
     if (ReadLegacyParms(parms, view))
-        console::print("Error reading parameters.\n");
+        console::print("%s\n", ParametersUnreadable().message.c_str());
     else
         PrintLegacyParms(parms);
     return 0;
@@ -38,6 +34,6 @@ int inspect(int nrhs, const mxArray* prhs[], CallError& error)
 
 void mexFunction(int, mxArray*[], int nrhs, const mxArray* prhs[])
 {
-    CallError error;
-    if (inspect(nrhs, prhs, error)) mexErrMsgIdAndTxt(error.id, "%s", error.text);
+    Failure failure;
+    if (inspect(nrhs, prhs, failure)) mexErrMsgIdAndTxt(failure.id, "%s", failure.text);
 }

@@ -25,7 +25,7 @@
 %       Tauchen: check input parameters.
 %       Tauchen: did not produce valid transition probabilities.
 %   then "Error reading parameters.", and no report. A structure of the
-%   current 48-key form fails with "Unable to read parameter d_b". No error
+%   current form fails with "Unable to read parameter d_b". No error
 %   is raised.
 %
 %   Errors (identifier, message, when):

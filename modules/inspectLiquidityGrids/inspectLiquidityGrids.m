@@ -9,7 +9,7 @@
 %   same module.
 %
 %   Input:
-%     P  the 48-key parameter structure of RUNLIQUIDITYVFI (see
+%     P  the parameter structure of RUNLIQUIDITYVFI (see
 %        BASELINE_PARAMETERS), read by the same rules: scalar keys hold one
 %        real, full double value, integer keys are truncated toward zero,
 %        array keys need their exact number of elements.

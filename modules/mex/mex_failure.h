@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/refusal.h"
+
 struct Failure {
     char id[96] = {0};
     char text[512] = {0};
@@ -19,6 +21,12 @@ struct Failure {
     int set(const char* module, const char* mnemonic, const std::string& message)
     {
         return set(module, mnemonic, message.c_str());
+    }
+    // The core's refusal, its message ending in a newline as the entries
+    // raise it.
+    int set(const char* module, const Refusal& refusal)
+    {
+        return set(module, refusal.mnemonic.c_str(), refusal.message + "\n");
     }
     bool raised() const { return id[0] != 0; }
 };

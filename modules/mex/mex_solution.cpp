@@ -7,31 +7,13 @@
 int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* out, Parms& parms,
                          SolutionView& solution, Failure& failure)
 {
-    if (!mxIsStruct(p)) return failure.set(module, "InputNotStruc", "Input[0] must be a structure.\n");
-    if (!mxIsStruct(out)) return failure.set(module, "InputNotStruc", "Input[1] must be a structure.\n");
+    if (!mxIsStruct(p)) return failure.set(module, InputNotStructure(0));
+    if (!mxIsStruct(out)) return failure.set(module, InputNotStructure(1));
     const ParmView view = ViewOfStruct(p);
     WarnUnknownFields(module, view, KeyNames(ParameterTable<Parms>()));
-    if (ReadParms(parms, view, GridLimits::Solver))
-        return failure.set(module, "ReadParms", "Error reading parameters.\n");
-    if (ReadSolution(ViewOfStruct(out), parms, solution))
-        return failure.set(module, "BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters.\n");
-    if (!SolutionConverged(solution, parms))
-        mexWarnMsgIdAndTxt((std::string(module) + ":NotConverged").c_str(),
-                           "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow "
-                           "its last iterate.");
+    std::string warning;
+    if (const Refusal r = ReadAnalysisInput(view, ViewOfStruct(out), parms, solution, warning))
+        return failure.set(module, r);
+    if (!warning.empty()) mexWarnMsgIdAndTxt((std::string(module) + ":NotConverged").c_str(), "%s", warning.c_str());
     return 0;
-}
-
-mxArray* CreateStateArray(const Parms& parms)
-{
-    const mwSize dims[] = {static_cast<mwSize>(parms.gridsize_b), static_cast<mwSize>(parms.gridsize_mpr),
-                           static_cast<mwSize>(parms.gridsize_tfp)};
-    return mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
-}
-
-mxArray* CreateIntervalArray(const Parms& parms, size_t k)
-{
-    const mwSize dims[] = {static_cast<mwSize>(k), static_cast<mwSize>(parms.gridsize_b),
-                           static_cast<mwSize>(parms.gridsize_mpr), static_cast<mwSize>(parms.gridsize_tfp)};
-    return mxCreateNumericArray(4, dims, mxDOUBLE_CLASS, mxREAL);
 }

@@ -1,9 +1,7 @@
 // The MEX side of the modules that analyse a solution: the parameter
 // structure and a runLiquidityVfi result read into the host-neutral record
-// and view, and the arrays those modules return.
+// and view (model/solution_view.h).
 #pragma once
-
-#include <cstddef>
 
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
@@ -17,7 +15,3 @@
 // `solution` points into `out`.
 int ReadParmsAndSolution(const char* module, const mxArray* p, const mxArray* out, Parms& parms,
                          SolutionView& solution, Failure& failure);
-
-// Real double arrays of nb x nmpr x ny and of k x nb x nmpr x ny.
-mxArray* CreateStateArray(const Parms& parms);
-mxArray* CreateIntervalArray(const Parms& parms, size_t k);

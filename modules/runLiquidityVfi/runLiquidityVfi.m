@@ -25,9 +25,8 @@
 %   structure. Put exactly one of the two folders on the path.
 %
 %   Inputs:
-%     P                the parameter structure: 48 keys, see
-%                      BASELINE_PARAMETERS for every key, its meaning and
-%                      its unit.
+%     P                the parameter structure: see BASELINE_PARAMETERS
+%                      for every key, its meaning and its unit.
 %                      - Each scalar key must hold one real, full double
 %                        value; integer keys (grid sizes, iteration caps,
 %                        NumUpdateRegimes) are truncated toward zero.

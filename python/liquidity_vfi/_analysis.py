@@ -13,7 +13,8 @@ import numpy as np
 
 from . import _core
 from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
-                      thread_count, warn_unknown_parameters)
+                      refusal, thread_count, warn_unknown_parameters)
+from ._tables import check_fields
 
 
 @dataclasses.dataclass(eq=False)
@@ -38,6 +39,9 @@ class Policy:
     choice_at_mean: np.ndarray
 
 
+check_fields(Policy, "policy")
+
+
 @dataclasses.dataclass(eq=False)
 class Distribution:
     """The fields of ``liquidityDistribution``'s structure: the stationary
@@ -52,6 +56,9 @@ class Distribution:
     tolerance: float
     recurrent_states: int
     period: int
+
+
+check_fields(Distribution, "distribution")
 
 
 @dataclasses.dataclass(eq=False)
@@ -74,6 +81,9 @@ class Paths:
     qH: np.ndarray
     qL: np.ndarray
     spread_bp: np.ndarray
+
+
+check_fields(Paths, "paths")
 
 
 @dataclasses.dataclass(eq=False)
@@ -101,25 +111,26 @@ class Moments:
     periods: float
 
 
+check_fields(Moments, "moments")
+
+
 def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
         solution = solution.fields()
     if not isinstance(solution, Mapping):
-        raise LiquidityVfiError(f"{module}:InputNotStruc", "Input[1] must be a structure.")
+        raise refusal(module, _core.input_not_structure(1))
     warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
-    return fields, parameter_fields(solution, module)
+    return fields, parameter_fields(solution, module, position=1)
 
 
 def _run(module, call, params, solution, *extra, depth=0):
     # Warnings name the line that called the public function, `depth` calls
     # above the one that called this.
     fields, result = _read(module, params, solution, depth)
-    identifier, message, out, converged = call(fields, result, *extra)
-    if converged is False:
-        warnings.warn(NotConvergedWarning(
-            "The solution did not converge (its errors exceed errtolQ or errtolV); the results follow its last "
-            "iterate.", f"{module}:NotConverged"), stacklevel=3 + depth)
+    identifier, message, out, warning = call(fields, result, *extra)
+    if warning:
+        warnings.warn(NotConvergedWarning(warning, f"{module}:NotConverged"), stacklevel=3 + depth)
     if identifier:
         raise LiquidityVfiError(identifier, message)
     return out
@@ -182,7 +193,7 @@ def _path_option(name, value):
     if a.dtype.kind == "b":
         a = a.astype(np.float64)
     if a.dtype.kind not in "iuf" or a.size == 0:
-        return name, [], f"Option {name} must be a real number or vector.\n"
+        return name, [], _core.option_not_real(name)
     return name, a.astype(np.float64).ravel(order="F").tolist(), ""
 
 
@@ -217,7 +228,7 @@ def simulate(params, solution, **options):
     known = _core.path_option_names()
     for name in options:
         if name not in known:
-            warnings.warn(UnknownParameterWarning(f"Unknown option {name} is ignored.",
+            warnings.warn(UnknownParameterWarning(_core.unknown_path_option(name),
                                                   "simulateLiquidityModel:UnknownOption"), stacklevel=2)
     given = [_path_option(name, options[name]) for name in known if name in options]
     return Paths(**_run("simulateLiquidityModel", _core.simulate, params, solution, given))
@@ -241,7 +252,7 @@ def _paths_fields(paths):
     if isinstance(paths, Paths):
         paths = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
     if not isinstance(paths, Mapping):
-        raise LiquidityVfiError("liquidityMoments:InputNotStruc", "Input[2] must be a structure with one element.")
+        raise refusal("liquidityMoments", _core.input_not_single_structure(2))
     return [_paths_field(name, paths[name]) for name in _core.paths_field_names() if name in paths]
 
 

@@ -34,7 +34,7 @@ def parse_parameter_assignments(text):
 
 
 def baseline_parameters():
-    """The 48-key baseline calibration of ``toolbox/baseline_parameters.m``.
+    """The baseline calibration of ``toolbox/baseline_parameters.m``, every key.
 
     Returns
     -------

@@ -14,12 +14,12 @@ from collections.abc import Mapping
 import numpy as np
 
 from . import _core
+from ._tables import check_fields, field_names, fields_of_extents, fields_of_kind
 
 # The result's fields, in the order of the MEX module's structure.
-SCALAR_FIELDS = ("iter", "err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
-STATE_FIELDS = ("CVD", "CVND", "qH_ND", "qL_ND", "qH_D", "qL_D", "defprob", "defthresh", "idx_bchoice")
-GRID_FIELDS = ("prob_y", "prob_mpr", "prob_RN_y_mpr_ynext", "grid_y_nd", "grid_y_d", "grid_mpr")
-FIELDS = SCALAR_FIELDS + STATE_FIELDS + GRID_FIELDS
+FIELDS = field_names("solution")
+SCALAR_FIELDS = fields_of_kind("solution", "count", "real")
+STATE_FIELDS = fields_of_extents("solution", "debt", "mpr", "tfp")
 
 
 class LiquidityVfiError(Exception):
@@ -41,6 +41,12 @@ class LiquidityVfiError(Exception):
 
     def __repr__(self):
         return f"{type(self).__name__}({self.identifier!r}, {self.message!r})"
+
+
+def refusal(module, mnemonic_and_message):
+    """The LiquidityVfiError of ``module`` for a (mnemonic, message) pair of the extension."""
+    mnemonic, message = mnemonic_and_message
+    return LiquidityVfiError(f"{module}:{mnemonic}", message)
 
 
 class SolveInterrupted(KeyboardInterrupt):
@@ -103,6 +109,9 @@ class ConvergenceInfo:
     strategy: str = "plain"
     route: list = dataclasses.field(default_factory=list)
     plain_converged: bool = False
+
+
+check_fields(ConvergenceInfo, "info")
 
 
 @dataclasses.dataclass(eq=False)
@@ -199,6 +208,9 @@ class Solution:
         return {name: getattr(self, name) for name in FIELDS}
 
 
+check_fields(Solution, "solution", extra=("info",))
+
+
 @dataclasses.dataclass(eq=False)
 class Grids:
     """What :func:`inspect_grids` returns: the five arrays of inspectLiquidityGrids.
@@ -212,6 +224,9 @@ class Grids:
     P_y: np.ndarray
     P_mpr: np.ndarray
     Q_y_mpr_ynext: np.ndarray
+
+
+check_fields(Grids, "grids")
 
 
 def _values(value):
@@ -233,14 +248,14 @@ def _values(value):
     return np.ascontiguousarray(a, dtype=np.float64).reshape(-1)
 
 
-def parameter_fields(params, module):
+def parameter_fields(params, module, position=0):
     """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
 
-    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping.
+    Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping, naming
+    the module's argument ``position`` (None: its only one).
     """
     if not isinstance(params, Mapping):
-        message = "Input[0] must be a structure." if module == "runLiquidityVfi" else "Input must be a structure."
-        raise LiquidityVfiError(f"{module}:InputNotStruc", message)
+        raise refusal(module, _core.input_not_structure(position))
     return [(str(key), _values(value)) for key, value in params.items()]
 
 
@@ -266,9 +281,9 @@ def _real_scalar(value, position):
     """
     a = _values(value)
     if a is None and not _is_complex(value):
-        raise LiquidityVfiError("runLiquidityVfi:InputNotDouble", f"Input[{position}] must be a number.")
+        raise refusal("runLiquidityVfi", _core.input_not_number(position))
     if a is None or a.size != 1:
-        raise LiquidityVfiError("runLiquidityVfi:InputNotScalar", f"Input[{position}] must be a real scalar.")
+        raise refusal("runLiquidityVfi", _core.input_not_real_scalar(position))
     return float(a[0])
 
 
@@ -277,9 +292,6 @@ def thread_count(threads):
     if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
         raise ValueError(f"threads must be a positive integer, got {threads!r}")
     return int(threads or 0)
-
-
-STRATEGIES = ("plain", "robust", "fast")
 
 
 def solve(params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain", start=None):
@@ -356,30 +368,15 @@ def _guess_fields(guess):
     if isinstance(guess, Solution):
         guess = guess.fields()
     if not isinstance(guess, Mapping):
-        raise LiquidityVfiError(
-            "runLiquidityVfi:InitialGuess",
-            "initial_guess must be a mapping holding CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob "
-            "(a previous result will do).")
+        raise refusal("runLiquidityVfi", _core.guess_not_structure("initial_guess", "a mapping"))
     return [(str(key), _values(value)) for key, value in guess.items()]
 
 
-def _start_fields(strategy, start, initial_guess):
-    if initial_guess is not None and strategy != "plain":
-        raise LiquidityVfiError(
-            "runLiquidityVfi:InitialGuess",
-            "initial_guess starts the plain strategy; give the robust and fast strategies a start as "
-            "start=(params0, solution0).")
+def _start_fields(start):
     if start is None:
         return None
-    if strategy == "plain":
-        raise LiquidityVfiError(
-            "runLiquidityVfi:StartFrom",
-            "start is the start of the robust and fast strategies (strategy=); the plain strategy starts "
-            "from initial_guess.")
     if not isinstance(start, tuple) or len(start) != 2 or not isinstance(start[0], Mapping):
-        raise LiquidityVfiError(
-            "runLiquidityVfi:StartFrom",
-            "start must be a pair (params0, solution0): a parameter mapping and its solution.")
+        raise refusal("runLiquidityVfi", _core.start_not_pair())
     return parameter_fields(start[0], "runLiquidityVfi"), _guess_fields(start[1])
 
 
@@ -394,20 +391,19 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     device = _real_scalar(device, 1)
     display = _real_scalar(display, 2)
     threads = thread_count(threads)
-    if not isinstance(strategy, str) or strategy not in STRATEGIES:
-        raise LiquidityVfiError("runLiquidityVfi:Strategy", "strategy must be 'plain', 'robust' or 'fast'.")
-    start_fields = _start_fields(strategy, start, initial_guess)
+    start_fields = _start_fields(start)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
-    identifier, message, out, not_converged = _core.solve(
+    identifier, message, out, warning = _core.solve(
         fields, device, display, threads, stream, guess,
-        threading.current_thread() is threading.main_thread(), strategy, start_fields)
+        threading.current_thread() is threading.main_thread(), strategy if isinstance(strategy, str) else "",
+        start_fields)
     if identifier == "runLiquidityVfi:Interrupted":
         raise SolveInterrupted(identifier, message)
     if identifier:
         raise LiquidityVfiError(identifier, message)
-    if not_converged:
-        warnings.warn(NotConvergedWarning(not_converged, "runLiquidityVfi:NotConverged"), stacklevel=3)
+    if warning:
+        warnings.warn(NotConvergedWarning(warning, "runLiquidityVfi:NotConverged"), stacklevel=3)
     out["info"] = ConvergenceInfo(**out["info"])
     return Solution(**out)
 
@@ -430,9 +426,9 @@ def inspect_grids(params):
         mapping; ``inspectLiquidityGrids:ReadParms`` ("Error reading
         parameters.") after the reader has printed why it failed.
     """
-    fields = parameter_fields(params, "inspectLiquidityGrids")
+    fields = parameter_fields(params, "inspectLiquidityGrids", position=None)
     warn_unknown_parameters([name for name, _ in fields], "inspectLiquidityGrids")
-    out = _core.inspect_grids(fields)
-    if out is None:
-        raise LiquidityVfiError("inspectLiquidityGrids:ReadParms", "Error reading parameters.")
+    identifier, message, out, _ = _core.inspect_grids(fields)
+    if identifier:
+        raise LiquidityVfiError(identifier, message)
     return Grids(**out)

@@ -20,8 +20,9 @@ from ._analysis import moments_to
 from ._files import save_solution
 from ._solver import (LiquidityVfiError, NotConvergedWarning, UnknownParameterWarning, solve_to,
                       warn_unknown_parameters)
+from ._tables import fields_of_kind
 
-ERROR_FIELDS = ("err_qH_ND", "err_qL_ND", "err_qH_D", "err_qL_D", "err_defprob", "err_CVD", "err_CVND")
+ERROR_FIELDS = fields_of_kind("solution", "real")
 MOMENT_FIELDS = tuple(_core.moment_names())
 
 

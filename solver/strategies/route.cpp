@@ -12,9 +12,9 @@ const char* StrategyName(Strategy strategy) { return kNames[static_cast<int>(str
 
 bool StrategyOfName(const std::string& name, Strategy& strategy)
 {
-    for (int s = 0; s < 3; ++s)
-        if (name == kNames[s]) {
-            strategy = static_cast<Strategy>(s);
+    for (const Strategy s : kStrategies)
+        if (name == StrategyName(s)) {
+            strategy = s;
             return true;
         }
     return false;

@@ -8,6 +8,7 @@
 // The strategies a caller may ask for: the plain damped iteration, the
 // robust solve (plain first, then the fallbacks), the accelerated solve.
 enum class Strategy { Plain, Robust, Fast };
+constexpr Strategy kStrategies[] = {Strategy::Plain, Strategy::Robust, Strategy::Fast};
 
 // "plain", "robust", "fast".
 const char* StrategyName(Strategy strategy);

@@ -29,13 +29,9 @@ SolveOutcome read_start(const StrategyOptions& o, ParameterSet& p0, Solution& s0
     return SolveOutcome::Solved;
 }
 
-}  // namespace
-
-SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayInterval,
-                               const StrategyOptions& options, Solution& solution, StrategyReport& report,
-                               std::string& failure)
+SolveOutcome solve(const ParmView& view, int useDevice, int DisplayInterval, const StrategyOptions& options,
+                   Solution& solution, StrategyReport& report, std::string& failure)
 {
-    report = StrategyReport();
     report.strategy = options.strategy;
     if (options.strategy == Strategy::Plain) {
         SolveOptions plain;
@@ -83,15 +79,19 @@ SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayI
     return outcome;
 }
 
-bool NoWarningNeeded(const Solution& solution, const StrategyReport& report)
+}  // namespace
+
+SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayInterval,
+                               const StrategyOptions& options, Solution& solution, std::string& failure)
 {
-    if (report.strategy == Strategy::Plain) return solution.info.stop != StopReason::MaxIters;
-    return report.fixed_point || solution.info.stop == StopReason::Interrupted;
+    // The route's solves overwrite `solution`; the report is its own.
+    StrategyReport report;
+    const SolveOutcome outcome = solve(view, useDevice, DisplayInterval, options, solution, report, failure);
+    solution.report = std::move(report);
+    return outcome;
 }
 
-std::string StrategyWarning(const Solution& solution, const StrategyReport& report)
+bool ResultConverged(const Solution& solution)
 {
-    std::string text = NotConvergedWarning(solution.info, solution.parms);
-    if (report.strategy != Strategy::Plain) text += RouteSummary(report);
-    return text;
+    return solution.report.strategy == Strategy::Plain ? solution.info.converged : solution.report.fixed_point;
 }

@@ -32,30 +32,14 @@ struct StrategyOptions {
     std::string start_name = "StartFrom";
 };
 
-// The refusals of the options, in the MEX module's words.
-constexpr const char* kStrategyRefusal = "opts.Strategy must be 'plain', 'robust' or 'fast'.";
-constexpr const char* kGuessNeedsPlain =
-    "opts.InitialGuess starts the plain strategy; give the robust and fast strategies a start as "
-    "opts.StartFrom = struct('p', p0, 'out', out0).";
-constexpr const char* kStartNeedsStrategy =
-    "opts.StartFrom is the start of the robust and fast strategies (opts.Strategy); the plain strategy starts "
-    "from opts.InitialGuess.";
-constexpr const char* kStartShape =
-    "opts.StartFrom must be a structure with one element holding p, a parameter structure, and out, its "
-    "solution (a runLiquidityVfi result): struct('p', p0, 'out', out0).";
-
-// Whether a solve's result needs no not-converged warning: it converged at
-// a fixed point, or it was interrupted.
-bool NoWarningNeeded(const Solution& solution, const StrategyReport& report);
-
-// The not-converged warning of a solve: the plain solve's, and for the
-// other strategies what they tried.
-std::string StrategyWarning(const Solution& solution, const StrategyReport& report);
+// Whether a strategy's result counts as converged: for the plain strategy
+// the loop's own test on its last pass; for the others that the result
+// passed the fixed-point check (fixed_point.h).
+bool ResultConverged(const Solution& solution);
 
 // SolveFromView's outcomes, and StartRefused: `failure` says what is wrong
-// with the start's parameters. The plain solve of a route prints what
-// DisplayInterval asks for; the strategy prints one line per further solve
-// when the display is on. `report` holds the route.
+// with the start. The plain solve of a route prints what DisplayInterval
+// asks for; the strategy prints one line per further solve when the display
+// is on. solution.report holds the route.
 SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayInterval,
-                               const StrategyOptions& options, Solution& solution, StrategyReport& report,
-                               std::string& failure);
+                               const StrategyOptions& options, Solution& solution, std::string& failure);

@@ -42,9 +42,10 @@ assert(strcmp(console, [sprintf('Parameters satisfy checks.\n') no_device]), con
 
 % With display on the report comes first, and nothing follows the device line.
 console = failing_call(@() runLiquidityVfi(p, 0, 1), solve_failed{:});
-report_start = sprintf('Parameters: \nrra: %g\n', p.rra);
+report_start = sprintf('Parameters: \n');
 verdict_end = [sprintf('Parameters satisfy checks.\n') no_device];
 assert(strncmp(console, report_start, numel(report_start)), console);
+assert(!isempty(strfind(console, sprintf('\nrra: %g\n', p.rra))), console);
 assert(numel(console) > numel(verdict_end) && strcmp(console(end - numel(verdict_end) + 1:end), verdict_end), console);
 
 % The ordinal is truncated toward zero before the count check.

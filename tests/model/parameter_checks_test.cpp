@@ -1,10 +1,15 @@
 // Plausibility checks and the parameter report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/read_parms.h"
@@ -26,6 +31,14 @@ Checked check(const Parms& p)
     testmex::clear_console();
     const int32_t status = CheckParms(p);
     return {status, testmex::console()};
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 const Parms& baseline()
@@ -157,6 +170,115 @@ TEST(CheckParms, StopsAtTheFirstBadUpdateWeight)
     }
 }
 
+// Each key the table gives a range is refused just outside it, with one
+// warning (the checks' own for the keys they name, the table's for any
+// other), and passes on a closed end.
+TEST(CheckParms, AppliesTheRangeOfEveryKeyInTheTable)
+{
+    auto set = [](Parms& p, const KeySpec<Parms>& k, double v) {
+        if (k.real) p.*k.real = v;
+        if (k.integer) p.*k.integer = static_cast<int32_t>(v);
+        if (k.reals) (p.*k.reals)[0] = v;
+        if (k.integers) (p.*k.integers)[0] = static_cast<int32_t>(v);
+    };
+    auto warnings = [](const std::string& console) {
+        const std::vector<std::string> lines = lines_of(console);
+        auto warning = [](const std::string& l) { return l.rfind("warning: ", 0) == 0; };
+        return std::count_if(lines.begin(), lines.end(), warning);
+    };
+    size_t ranged = 0;
+    for (const KeySpec<Parms>& k : ParameterTable<Parms>()) {
+        if (k.range.any()) continue;
+        ++ranged;
+        struct End {
+            double bound;
+            bool open;
+            double step;  // from the bound out of the range
+        };
+        for (const End& end : {End{k.range.lo, k.range.lo_open, -1}, End{k.range.hi, k.range.hi_open, 1}}) {
+            if (std::isinf(end.bound)) continue;
+            Parms p = baseline();
+            set(p, k, end.open ? end.bound : end.bound + end.step);
+            const Checked out = check(p);
+            EXPECT_EQ(out.status, 1) << k.key << " beyond " << end.bound;
+            EXPECT_EQ(warnings(out.console), 1) << k.key << ": " << out.console;
+            if (end.open) continue;
+            Parms q = baseline();
+            set(q, k, end.bound);
+            EXPECT_EQ(check(q).console, kPass) << k.key << " = " << end.bound;
+        }
+    }
+    EXPECT_GT(ranged, 0u);
+}
+
+// A small table of its own shows the warnings of the keys no test names.
+struct Toy {
+    double a = 1;
+    double b = 0.5;
+    int32_t n = 4;
+    std::vector<double> w = {0, 0.5};
+    double any = -100;
+};
+#define TOY_KEYS(KEY)                              \
+    KEY(a, Double, 1, Above(0), None)              \
+    KEY(b, Double, 2, AtLeast(0.25), None)         \
+    KEY(n, Int32, 3, ClosedOpen(2, 8), None)       \
+    KEY(w, PerRegime, 0, Open(-1, 1), None)        \
+    KEY(any, Double, 4, kAnyValue, None)
+
+}  // namespace
+
+LIQ_DEFINE_PARAMETER_TABLE(Toy, TOY_KEYS)
+
+namespace {
+
+TEST(RangeTests, WarnOfEveryKeyNoTestNamesInTableOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Toy&)> change;
+        std::string warnings;
+    };
+    const std::vector<Case> cases = {
+        {"all inside", [](Toy&) {}, ""},
+        {"named key outside", [](Toy& t) { t.a = 0; }, ""},
+        {"lower ends", [](Toy& t) { t.b = 0.2; t.n = 1; t.w[1] = -1; },
+         "warning: b < 0.25.\nwarning: n < 2 || n >= 8.\nwarning: w <= -1 || w >= 1.\n"},
+        {"upper ends", [](Toy& t) { t.n = 8; t.w = {1, 2}; },
+         "warning: n < 2 || n >= 8.\nwarning: w <= -1 || w >= 1.\n"},
+        {"NaN passes", [](Toy& t) { t.b = kNaN; t.w[0] = kNaN; }, ""},
+    };
+    for (const Case& c : cases) {
+        Toy t;
+        c.change(t);
+        RangeTests<Toy> tests{t, ParameterTable<Toy>()};
+        OutsideRange(tests, &Toy::a);
+        testmex::clear_console();
+        EXPECT_EQ(WarnUnnamedRanges(tests), !c.warnings.empty()) << c.name;
+        EXPECT_EQ(testmex::console(), c.warnings) << c.name;
+    }
+}
+
+// A test that names several keys names each of them, also those after the
+// first that fails.
+TEST(RangeTests, NameEveryKeyOfATestWhateverItFinds)
+{
+    Toy t;
+    t.a = -1;
+    t.n = 100;
+    t.w = {0, 7};
+    RangeTests<Toy> tests{t, ParameterTable<Toy>()};
+    EXPECT_TRUE(OutsideRange(tests, &Toy::a, &Toy::n, &Toy::w));
+    testmex::clear_console();
+    EXPECT_FALSE(WarnUnnamedRanges(tests));
+    EXPECT_EQ(testmex::console(), "");
+
+    // One side of a range.
+    RangeTests<Toy> sides{t, ParameterTable<Toy>()};
+    EXPECT_FALSE(BelowRange(sides, &Toy::n, &Toy::w));
+    EXPECT_TRUE(AboveRange(sides, &Toy::a, &Toy::n));
+}
+
 std::string report(const Parms& p)
 {
     testmex::clear_console();
@@ -164,6 +286,22 @@ std::string report(const Parms& p)
     return testmex::console();
 }
 
+// What a report line shows: the text before ": ", without an index.
+std::string label_of(const std::string& line)
+{
+    const std::string label = line.substr(0, line.find(": "));
+    return label.substr(0, label.find('['));
+}
+
+bool is_key(const std::string& label)
+{
+    for (const char* key : KeyNames(ParameterTable<Parms>()))
+        if (label == key) return true;
+    return false;
+}
+
+// The report of the baseline, line by line. Keys the text below does not
+// name are left out: ReportsEveryKeyOnceAtItsPosition covers any key.
 TEST(PrintParms, PrintsEveryParameterInOrder)
 {
     const std::string expected =
@@ -184,7 +322,51 @@ TEST(PrintParms, PrintsEveryParameterInOrder)
         "UpdateRegimeIter[0]: 200\n"
         "UpdateWeightOldV[0]: 0.5\nUpdateWeightOldQ[0]: 0.9\nUpdateWeightOldDefProb[0]: 0.9\n"
         "UpdateWeightOldV[1]: 0\nUpdateWeightOldQ[1]: 0.8\nUpdateWeightOldDefProb[1]: 0.8\n";
-    EXPECT_EQ(report(baseline()), expected);
+    const std::vector<std::string> want = lines_of(expected);
+    std::set<std::string> named;
+    for (const std::string& line : want) named.insert(label_of(line));
+    std::vector<std::string> got;
+    for (const std::string& line : lines_of(report(baseline())))
+        if (named.count(label_of(line)) || !is_key(label_of(line))) got.push_back(line);
+    EXPECT_EQ(got, want);
+}
+
+// Every key of the table: a scalar key with a report position has one line
+// with its value, the lines in the order of their positions, before the
+// update schedule; an array key one line per element; a key without a
+// position none.
+TEST(PrintParms, ReportsEveryKeyOnceAtItsPosition)
+{
+    const Parms& p = baseline();
+    const std::vector<std::string> lines = lines_of(report(p));
+    auto indexed = [](const std::string& l) { return l.find('[') != std::string::npos; };
+    const size_t schedule = static_cast<size_t>(std::find_if(lines.begin(), lines.end(), indexed) - lines.begin());
+    std::vector<std::tuple<int, size_t, size_t>> positions;  // report position, table order, line
+    for (const KeySpec<Parms>& k : ParameterTable<Parms>()) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (label_of(lines[i]) == k.key) at.push_back(i);
+        const std::vector<double> values = KeyValues(p, k);
+        if (k.reals || k.integers) {
+            EXPECT_EQ(at.size(), values.size()) << k.key;
+            for (size_t i : at) EXPECT_GE(i, schedule) << lines[i];
+            continue;
+        }
+        if (k.report == 0) {
+            EXPECT_TRUE(at.empty()) << k.key;
+            continue;
+        }
+        ASSERT_EQ(at.size(), 1u) << k.key;
+        const std::string& line = lines[at[0]];
+        EXPECT_LT(at[0], schedule) << line;
+        const double shown = std::strtod(line.c_str() + line.find(": ") + 2, nullptr);
+        EXPECT_NEAR(shown, values[0], 1e-5 * std::fabs(values[0])) << line;  // %g keeps six digits
+        positions.emplace_back(k.report, positions.size(), at[0]);
+    }
+    // Keys of one position keep the table's order.
+    std::sort(positions.begin(), positions.end());
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LT(std::get<2>(positions[i - 1]), std::get<2>(positions[i])) << lines[std::get<2>(positions[i])];
 }
 
 TEST(PrintParms, ShowsTheLogTfpEndsAndTheScheduleOfEachRegime)
@@ -198,11 +380,14 @@ TEST(PrintParms, ShowsTheLogTfpEndsAndTheScheduleOfEachRegime)
     p.UpdateWeightOldDefProb = {0.75};
     const std::string text = report(p);
     EXPECT_NE(text.find("\nzmin: -0.2\nzmax: 0.2\n"), std::string::npos) << text;
-    const std::string tail = "NumUpdateRegimes: 1\n"
-                             "UpdateWeightOldV[0]: 0.25\nUpdateWeightOldQ[0]: 0.5\nUpdateWeightOldDefProb[0]: 0.75\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    EXPECT_EQ(text.find("UpdateRegimeIter"), std::string::npos);
+    EXPECT_NE(text.find("\nNumUpdateRegimes: 1\n"), std::string::npos) << text;
+    const std::set<std::string> schedule_keys = {"UpdateRegimeIter", "UpdateWeightOldV", "UpdateWeightOldQ",
+                                                 "UpdateWeightOldDefProb"};
+    std::vector<std::string> schedule;
+    for (const std::string& line : lines_of(text))
+        if (schedule_keys.count(label_of(line))) schedule.push_back(line);
+    EXPECT_EQ(schedule, (std::vector<std::string>{"UpdateWeightOldV[0]: 0.25", "UpdateWeightOldQ[0]: 0.5",
+                                                  "UpdateWeightOldDefProb[0]: 0.75"}));
 }
 
 }  // namespace

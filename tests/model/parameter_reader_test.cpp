@@ -99,7 +99,6 @@ TEST(ReadParms, ReadsTheBaselineIntoACompleteRecord)
 
 TEST(ReadParms, NamesEachMissingKey)
 {
-    ASSERT_EQ(fixtures::parameter_keys().size(), 48u);
     for (const std::string& key : fixtures::parameter_keys()) {
         testmex::Array s = baseline_struct();
         testmex::remove_field(s.get(), key.c_str());
@@ -240,7 +239,7 @@ TEST(ReadParms, ReadsElementOneOfAStructureArray)
 
     testmex::Array empty = testmex::make_struct(0, 0);
     testmex::set_field(empty.get(), "rra", testmex::Array());
-    EXPECT_EQ(read(empty).console, unable("rra"));
+    EXPECT_EQ(read(empty).console, unable(fixtures::parameter_keys().front()));
 }
 
 TEST(ReadParms, IgnoresExtraFields)

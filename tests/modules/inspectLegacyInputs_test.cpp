@@ -22,14 +22,16 @@ using fixtures::set_scalar;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The baseline in the older form, on a small grid. The log-TFP bounds are the
-// current model's +-3 unconditional standard deviations, computed as it does.
+// The baseline in the older form, on a small grid: the keys both forms share,
+// with their baseline values, and those of the older form only. The log-TFP
+// bounds are the current model's +-3 unconditional standard deviations,
+// computed as it does.
 testmex::Array legacy_struct()
 {
-    testmex::Array s = fixtures::baseline_struct();
-    for (const char* key : {"r", "width_std_tfp", "width_std_mpr", "conv_chk_width_std_tfp", "conv_chk_width_std_mpr",
-                            "conv_chk_b_ub", "gridsize_mpr", "mean_mpr", "rho_mpr", "sigma_mpr", "corr_sdf_tfp_shock"})
-        testmex::remove_field(s.get(), key);
+    const testmex::Array baseline = fixtures::baseline_struct();
+    testmex::Array s = testmex::make_struct();
+    for (const char* key : KeyNames(ParameterTable<LegacyParms>()))
+        if (const mxArray* v = mxGetField(baseline.get(), 0, key)) testmex::set_field(s.get(), key, testmex::copy(v));
     const double sd_z = 0.027092 / std::sqrt(1 - 0.948503 * 0.948503);
     const std::vector<std::pair<const char*, double>> added = {
         {"rH", 0.01},       {"rL", 0.012},   {"tfp_lb", -3 * sd_z}, {"tfp_ub", 3 * sd_z}, {"conv_chk_tfp_lb", -0.2},

@@ -168,8 +168,8 @@ TEST(RunLiquidityVfiOptions, EachMalformedOptionIsRefusedBeforeTheSolveAndLeaksN
     };
     const std::string strategy_refusal = "opts.Strategy must be 'plain', 'robust' or 'fast'.\n";
     const std::string start_shape =
-        "opts.StartFrom must be a structure with one element holding p, a parameter structure, and out, its "
-        "solution (a runLiquidityVfi result): struct('p', p0, 'out', out0).\n";
+        "opts.StartFrom must hold a calibration of the same grid and its solution: opts.StartFrom = struct('p', "
+        "p0, 'out', out0).\n";
     for (const char* name : {"quick", "Robust", ""}) {
         cases.push_back({"unknown strategy", opts_of("Strategy", testmex::make_string(name)),
                          "runLiquidityVfi:Strategy", strategy_refusal});

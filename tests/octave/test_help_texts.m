@@ -104,12 +104,12 @@ function test_help_texts()
     assert(!isempty(strfind(help_text(name), id)), '%s: the help does not name %s', name, id);
   end
 
-  % Parameter helps. The current form: every key has its own entry, a line
-  % that starts with the key and goes on with its meaning. The older form:
-  % its own keys likewise; the keys it shares are named and explained in
-  % the help of the current form.
+  % Parameter helps. The current form: every key of the parameter table has
+  % its own entry, a line that starts with the key and goes on with its
+  % meaning. The older form: its own keys likewise; the keys it shares are
+  % named and explained in the help of the current form.
   txt = help_text('baseline_parameters');
-  baseline_keys = fieldnames(baseline_parameters());
+  baseline_keys = liq_parameter_keys();
   for key = baseline_keys'
     assert(has_entry(txt, key{1}), 'help baseline_parameters has no entry for %s', key{1});
   end

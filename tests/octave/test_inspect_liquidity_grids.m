@@ -4,12 +4,20 @@ function test_inspect_liquidity_grids()
 % and the values the reader refuses.
   p = baseline_parameters();
   keys = fieldnames(p);
-  assert(numel(keys) == 48);
+  missing = setdiff(liq_parameter_keys(), keys);
+  extra = setdiff(keys, liq_parameter_keys());
+  assert(isempty(missing) && isempty(extra), 'baseline_parameters lacks %s and has %s', ...
+         strjoin(missing, ', '), strjoin(extra, ', '));
 
+  % The report: a few of its lines, in order (the C++ tests check every key's).
   txt = evalc('s = inspectLiquidityGrids(p);');
-  assert(strncmp(txt, "Parameters: \nrra: 2\nbeta: 0.954\n", 32));
-  assert(!isempty(strfind(txt, "\ngridsize_tfp: 21\ngridsize_mpr: 3\ngridsize_b: 100\n")));
-  assert(endsWith(txt, "UpdateWeightOldV[1]: 0\nUpdateWeightOldQ[1]: 0.8\nUpdateWeightOldDefProb[1]: 0.8\n"));
+  lines = strsplit(txt, "\n");
+  assert(strcmp(lines{1}, 'Parameters: '));
+  shown = {'rra: 2', 'beta: 0.954', 'gridsize_tfp: 21', 'gridsize_mpr: 3', 'gridsize_b: 100', ...
+           'UpdateWeightOldV[1]: 0', 'UpdateWeightOldQ[1]: 0.8', 'UpdateWeightOldDefProb[1]: 0.8'};
+  [found, at] = ismember(shown, lines);
+  assert(all(found), 'the report lacks %s', strjoin(shown(!found), ', '));
+  assert(issorted(at), 'the report shows %s out of order', strjoin(shown, ', '));
 
   assert(isequal(fieldnames(s), {'grid_mpr'; 'grid_y_nd'; 'P_y'; 'P_mpr'; 'Q_y_mpr_ynext'}));
   ny = 21; nmpr = 3;
@@ -71,7 +79,8 @@ function test_inspect_liquidity_grids()
   q = p; q.width_std_mpr = 0;
   % The discretisation's message has no newline: the reader's continues its line.
   expect_read_failure(q, ["ContructGrids:: check parameters" "Error running tauchen2d_correlated.\n"]);
-  expect_read_failure(struct('rra', {}), "Unable to read parameter rra\n");
+  first = liq_parameter_keys(){1};
+  expect_read_failure(struct(first, {}), ["Unable to read parameter " first "\n"]);
 
   % Element 1 of a structure array is read; further elements are ignored.
   pp = [p, p];

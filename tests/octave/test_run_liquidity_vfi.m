@@ -73,11 +73,14 @@ bad = p; bad.beta = 1;
 console = evalc('expect_error(@() runLiquidityVfi(bad, 0, 0), ''runLiquidityVfi:SolveModel'');');
 assert(strcmp(console, sprintf('warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s).')), console);
 
-% A parameter structure of the older form lacks the risk-free rate; its own
+% A parameter structure of the older form lacks keys of the current one (the
+% risk-free rate among them): the first in reading order is named. Its own
 % keys are named as unknown, each with the nearest current key.
 warning('off', 'runLiquidityVfi:UnknownParameter');
+lacking = setdiff(liq_parameter_keys(), fieldnames(legacy_parameters()), 'stable');
+assert(any(strcmp(lacking, 'r')));
 console = evalc('expect_error(@() runLiquidityVfi(legacy_parameters(), 0, 0), ''runLiquidityVfi:ReadParms'');');
-assert(strcmp(console, sprintf('Unable to read parameter r\n')), console);
+assert(strcmp(console, sprintf('Unable to read parameter %s\n', lacking{1})), console);
 warning('on', 'runLiquidityVfi:UnknownParameter');
 
 % A misspelled key: one warning with the identifier and the nearest key, and

@@ -42,7 +42,8 @@ BAD_INPUT = [
     (json.dumps(small()), ["--out", "s.txt"], 2, "a solution file ends in .npz or .mat", ""),
     (json.dumps(small()), ["--threads", "0"], 2, "0 is not a positive integer", ""),
     (json.dumps(small()), ["--out", "missing/s.npz"], 2, "error: cannot write missing/s.npz", ""),
-    ('{"beta": 0.9}', [], 1, "runLiquidityVfi:ReadParms: Error reading parameters.", "Unable to read parameter rra"),
+    ('{"beta": 0.9}', [], 1, "runLiquidityVfi:ReadParms: Error reading parameters.",
+     f"Unable to read parameter {lv._core.parameter_keys()[0]}\n"),
     (json.dumps(small(beta=1)), [], 1, "runLiquidityVfi:SolveModel: Error in SolveModel.", "beta<0 || beta>=1"),
     (json.dumps(small()), ["--device", "1"], 1, "runLiquidityVfi:SolveModel", "only 1 device(s) are available"),
 ]

@@ -52,35 +52,64 @@ def test_baseline_parameters_agree_with_the_m_file(tmp_path):
     assert sorted(ours) == sorted(lv._core.parameter_keys())
 
 
-# (case, the call in Octave, the same call in Python). Octave sees p = small().
+# (case, the call in Octave, the same call in Python): the same malformed input
+# of each module. Both see p = small() and out, its solution.
 REFUSALS = [
-    ("not a structure", "runLiquidityVfi(1, 0, 0)", lambda p: lv.solve(1)),
-    ("device not a number", "runLiquidityVfi(p, 'x', 0)", lambda p: lv.solve(p, "x")),
-    ("display not a number", "runLiquidityVfi(p, 0, 'x')", lambda p: lv.solve(p, 0, "x")),
-    ("complex device", "runLiquidityVfi(p, 1i, 0)", lambda p: lv.solve(p, 1j)),
-    ("device of two elements", "runLiquidityVfi(p, [0 0], 0)", lambda p: lv.solve(p, [0, 0])),
-    ("display of no element", "runLiquidityVfi(p, 0, [])", lambda p: lv.solve(p, 0, [])),
-    ("absent device", "runLiquidityVfi(p, 1, 0)", lambda p: lv.solve(p, 1)),
+    ("not a structure", "runLiquidityVfi(1, 0, 0)", lambda p, out: lv.solve(1)),
+    ("device not a number", "runLiquidityVfi(p, 'x', 0)", lambda p, out: lv.solve(p, "x")),
+    ("display not a number", "runLiquidityVfi(p, 0, 'x')", lambda p, out: lv.solve(p, 0, "x")),
+    ("complex device", "runLiquidityVfi(p, 1i, 0)", lambda p, out: lv.solve(p, 1j)),
+    ("device of two elements", "runLiquidityVfi(p, [0 0], 0)", lambda p, out: lv.solve(p, [0, 0])),
+    ("display of no element", "runLiquidityVfi(p, 0, [])", lambda p, out: lv.solve(p, 0, [])),
+    ("absent device", "runLiquidityVfi(p, 1, 0)", lambda p, out: lv.solve(p, 1)),
     ("missing key", "runLiquidityVfi(rmfield(p, 'beta'), 0, 0)",
-     lambda p: lv.solve({k: v for k, v in p.items() if k != "beta"})),
+     lambda p, out: lv.solve({k: v for k, v in p.items() if k != "beta"})),
     ("vector for a scalar", "runLiquidityVfi(setfield(p, 'beta', [0.9 0.9]), 0, 0)",
-     lambda p: lv.solve({**p, "beta": [0.9, 0.9]})),
-    ("text value", "runLiquidityVfi(setfield(p, 'beta', 'x'), 0, 0)", lambda p: lv.solve({**p, "beta": "x"})),
+     lambda p, out: lv.solve({**p, "beta": [0.9, 0.9]})),
+    ("text value", "runLiquidityVfi(setfield(p, 'beta', 'x'), 0, 0)", lambda p, out: lv.solve({**p, "beta": "x"})),
     ("complex value", "runLiquidityVfi(setfield(p, 'beta', 0.9 + 1i), 0, 0)",
-     lambda p: lv.solve({**p, "beta": 0.9 + 1j})),
-    ("empty value", "runLiquidityVfi(setfield(p, 'beta', []), 0, 0)", lambda p: lv.solve({**p, "beta": []})),
-    ("implausible value", "runLiquidityVfi(setfield(p, 'beta', 1), 0, 0)", lambda p: lv.solve({**p, "beta": 1})),
-    ("not a number", "runLiquidityVfi(setfield(p, 'r', NaN), 0, 0)", lambda p: lv.solve({**p, "r": float("nan")})),
+     lambda p, out: lv.solve({**p, "beta": 0.9 + 1j})),
+    ("empty value", "runLiquidityVfi(setfield(p, 'beta', []), 0, 0)", lambda p, out: lv.solve({**p, "beta": []})),
+    ("implausible value", "runLiquidityVfi(setfield(p, 'beta', 1), 0, 0)", lambda p, out: lv.solve({**p, "beta": 1})),
+    ("not a number", "runLiquidityVfi(setfield(p, 'r', NaN), 0, 0)", lambda p, out: lv.solve({**p, "r": float("nan")})),
     ("grid beyond the solver's", "runLiquidityVfi(setfield(p, 'gridsize_tfp', 300), 0, 0)",
-     lambda p: lv.solve({**p, "gridsize_tfp": 300})),
+     lambda p, out: lv.solve({**p, "gridsize_tfp": 300})),
     ("per-regime array too short", "runLiquidityVfi(setfield(p, 'UpdateWeightOldQ', 0.9), 0, 0)",
-     lambda p: lv.solve({**p, "UpdateWeightOldQ": 0.9})),
+     lambda p, out: lv.solve({**p, "UpdateWeightOldQ": 0.9})),
+    ("grids: not a structure", "inspectLiquidityGrids(1)", lambda p, out: lv.inspect_grids(1)),
+    ("policy: parameters not a structure", "liquidityPolicy(1, struct())", lambda p, out: lv.policy(1, {})),
+    ("policy: result not a structure", "liquidityPolicy(p, 1)", lambda p, out: lv.policy(p, 1)),
+    ("policy: missing key", "liquidityPolicy(rmfield(p, 'beta'), out)",
+     lambda p, out: lv.policy({k: v for k, v in p.items() if k != "beta"}, out)),
+    ("policy: result of other grids", "liquidityPolicy(setfield(p, 'gridsize_b', 13), out)",
+     lambda p, out: lv.policy({**p, "gridsize_b": 13}, out)),
+    ("distribution: parameters not a structure", "liquidityDistribution(1, struct())",
+     lambda p, out: lv.distribution(1, {})),
+    ("distribution: result without a field", "liquidityDistribution(p, rmfield(out, 'CVD'))",
+     lambda p, out: lv.distribution(p, {k: v for k, v in out.fields().items() if k != "CVD"})),
+    ("moments: parameters not a structure", "liquidityMoments(1, struct())", lambda p, out: lv.moments(1, {})),
+    ("moments: paths not a structure", "liquidityMoments(p, out, 1)", lambda p, out: lv.moments(p, out, 1)),
+    ("moments: paths without a field", "liquidityMoments(p, out, struct('in_default', true))",
+     lambda p, out: lv.moments(p, out, {"in_default": np.array([[True]])})),
+    ("simulate: parameters not a structure", "simulateLiquidityModel(1, struct())",
+     lambda p, out: lv.simulate(1, {})),
+    ("simulate: option out of its range", "simulateLiquidityModel(p, out, struct('periods', 0))",
+     lambda p, out: lv.simulate(p, out, periods=0)),
+    ("simulate: option not a number", "simulateLiquidityModel(p, out, struct('seed', 'x'))",
+     lambda p, out: lv.simulate(p, out, seed="x")),
+    ("simulate: start beyond the grid", "simulateLiquidityModel(p, out, struct('initial_iy', 6))",
+     lambda p, out: lv.simulate(p, out, initial_iy=6)),
 ]
 
 
-def _without_module_prefix(message):
+def _without_module_prefix(message, identifier):
     # Octave puts "<module>: " before the text a MEX module raises.
-    return message.strip().removeprefix("runLiquidityVfi: ")
+    return message.strip().removeprefix(identifier.split(":")[0] + ": ")
+
+
+@pytest.fixture(scope="module")
+def solved():
+    return lv.solve(small(), threads=2)
 
 
 @pytest.fixture(scope="module")
@@ -89,6 +118,7 @@ def octave_refusals(tmp_path_factory):
     calls = "".join(f"calls{{end + 1}} = '{call.replace(chr(39), chr(39) * 2)}';\n" for _, call, _ in REFUSALS)
     printed = run_octave(
         octave_small()
+        + "evalc('out = runLiquidityVfi(p, 0, 0);');\n"
         + "calls = {};\n" + calls
         + """
         for k = 1:numel(calls)
@@ -106,10 +136,11 @@ def octave_refusals(tmp_path_factory):
 
 
 @pytest.mark.parametrize("case, call", [(case, call) for case, _, call in REFUSALS], ids=[c for c, _, _ in REFUSALS])
-def test_refusals_carry_the_modules_identifier_message_and_console(case, call, octave_refusals, capsys):
+def test_refusals_carry_the_modules_identifier_message_and_console(case, call, octave_refusals, solved, capsys):
     identifier, message, console = octave_refusals[case]
+    capsys.readouterr()
     with pytest.raises(lv.LiquidityVfiError) as raised:
-        call(small())
+        call(small(), solved)
     assert raised.value.identifier == identifier
-    assert raised.value.message == _without_module_prefix(message.replace("\\n", "\n"))
+    assert raised.value.message == _without_module_prefix(message.replace("\\n", "\n"), identifier)
     assert capsys.readouterr().out == console.replace("\\n", "\n")

@@ -17,10 +17,6 @@
 
 namespace {
 
-struct Solved {
-    std::unique_ptr<Solution> s = std::make_unique<Solution>();
-    StrategyReport report;
-};
 
 ParameterSet small(double beta, double maxiters)
 {
@@ -30,7 +26,7 @@ ParameterSet small(double beta, double maxiters)
     return CopyParameters(ViewOfStruct(s.get()));
 }
 
-Solved solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = nullptr, const Solution* s0 = nullptr)
+std::unique_ptr<Solution> solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = nullptr, const Solution* s0 = nullptr)
 {
     StrategyOptions o;
     o.strategy = strategy;
@@ -41,9 +37,9 @@ Solved solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = 
         o.start_parameters = &start_p;
         o.start_solution = &start_out;
     }
-    Solved r;
+    auto r = std::make_unique<Solution>();
     std::string failure;
-    EXPECT_EQ(SolveWithStrategy(ViewOf(p), 0, 0, o, *r.s, r.report, failure), SolveOutcome::Solved) << failure;
+    EXPECT_EQ(SolveWithStrategy(ViewOf(p), 0, 0, o, *r, failure), SolveOutcome::Solved) << failure;
     return r;
 }
 
@@ -69,15 +65,15 @@ protected:
 TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBit)
 {
     const ParameterSet p = small(0.954, 4000);
-    const Solved plain = solve(p, Strategy::Plain);
-    ASSERT_TRUE(plain.s->info.converged);
-    const Solved robust = solve(p, Strategy::Robust);
-    ExpectSameSolution(*robust.s, *plain.s);
-    EXPECT_TRUE(robust.report.plain_converged);
-    EXPECT_TRUE(robust.report.fixed_point);
-    ASSERT_EQ(robust.report.route.size(), 2u);  // the plain solve and its check
-    EXPECT_EQ(robust.report.route[1].purpose, "check");
-    EXPECT_LE(robust.report.route[1].iterations, 2);
+    const auto plain = solve(p, Strategy::Plain);
+    ASSERT_TRUE(plain->info.converged);
+    const auto robust = solve(p, Strategy::Robust);
+    ExpectSameSolution(*robust, *plain);
+    EXPECT_TRUE(robust->report.plain_converged);
+    EXPECT_TRUE(robust->report.fixed_point);
+    ASSERT_EQ(robust->report.route.size(), 2u);  // the plain solve and its check
+    EXPECT_EQ(robust->report.route[1].purpose, "check");
+    EXPECT_LE(robust->report.route[1].iterations, 2);
 }
 
 // The plain solve from zero needs about 2,000 passes here; with maxiters 1500
@@ -85,41 +81,41 @@ TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBit)
 TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBeforeAndOnAnyThreads)
 {
     const ParameterSet p0 = small(0.954, 4000);
-    const Solved anchor = solve(p0, Strategy::Plain);
-    ASSERT_TRUE(anchor.s->info.converged);
+    const auto anchor = solve(p0, Strategy::Plain);
+    ASSERT_TRUE(anchor->info.converged);
     const ParameterSet p = small(0.955, 1500);
 
     omp_set_num_threads(1);
-    const Solved one = solve(p, Strategy::Robust, &p0, anchor.s.get());
-    EXPECT_FALSE(one.report.plain_converged);
-    ASSERT_TRUE(one.report.fixed_point) << RouteSummary(one.report);
-    EXPECT_TRUE(one.s->info.converged);
-    EXPECT_TRUE(is_fixed_point(p, *one.s));
-    EXPECT_EQ(one.report.route.front().purpose, "plain");
-    EXPECT_EQ(one.report.route.back().purpose, "check");
+    const auto one = solve(p, Strategy::Robust, &p0, anchor.get());
+    EXPECT_FALSE(one->report.plain_converged);
+    ASSERT_TRUE(one->report.fixed_point) << RouteSummary(one->report);
+    EXPECT_TRUE(one->info.converged);
+    EXPECT_TRUE(is_fixed_point(p, *one));
+    EXPECT_EQ(one->report.route.front().purpose, "plain");
+    EXPECT_EQ(one->report.route.back().purpose, "check");
 
     // Another calibration first, then the same one on three threads.
     omp_set_num_threads(3);
-    solve(small(0.95, 1500), Strategy::Robust, &p0, anchor.s.get());
-    const Solved three = solve(p, Strategy::Robust, &p0, anchor.s.get());
-    ExpectSameSolution(*three.s, *one.s);
-    EXPECT_EQ(three.report.route.size(), one.report.route.size());
+    solve(small(0.95, 1500), Strategy::Robust, &p0, anchor.get());
+    const auto three = solve(p, Strategy::Robust, &p0, anchor.get());
+    ExpectSameSolution(*three, *one);
+    EXPECT_EQ(three->report.route.size(), one->report.route.size());
 }
 
 TEST_F(SolveStrategies, FastEndsAtAFixedPointOrIsThePlainSolve)
 {
     for (const double beta : {0.954, 0.96}) {
         const ParameterSet p = small(beta, 4000);
-        const Solved fast = solve(p, Strategy::Fast);
-        if (fast.report.fixed_point && fast.report.route.front().purpose == "accelerated") {
-            EXPECT_TRUE(fast.s->info.converged) << beta;
-            EXPECT_TRUE(is_fixed_point(p, *fast.s)) << beta;
+        const auto fast = solve(p, Strategy::Fast);
+        if (fast->report.fixed_point && fast->report.route.front().purpose == "accelerated") {
+            EXPECT_TRUE(fast->info.converged) << beta;
+            EXPECT_TRUE(is_fixed_point(p, *fast)) << beta;
         } else {
-            ExpectSameSolution(*fast.s, *solve(p, Strategy::Plain).s);
+            ExpectSameSolution(*fast, *solve(p, Strategy::Plain));
         }
         // The same bits on another thread count.
         omp_set_num_threads(1);
-        ExpectSameSolution(*solve(p, Strategy::Fast).s, *fast.s);
+        ExpectSameSolution(*solve(p, Strategy::Fast), *fast);
         omp_set_num_threads(threads_);
     }
 }

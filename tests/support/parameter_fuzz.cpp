@@ -134,6 +134,8 @@ std::string UndocumentedConsole(std::string console)
             R"(warning: (probabilities from liquidity transitions not valid|reenterprob not valid)\.\n)",
             R"(warning: (invalid debt parameters|too few grid points|check grid width|invalid tfp dynamics)\.\n)",
             R"(warning: (grid size exceeds maximum allowed|invalid update weights detected\.)\n)",
+            // The warning of a range from the table that no test above names.
+            R"(warning: \w+ [<>]=? [^ \n]+( \|\| \w+ [<>]=? [^ \n]+)?\.\n)",
             R"(Parameters (do not )?satisfy checks\.\n)",
             R"(Error with parameter\(s\)\.)",
             R"(Running with CPU device 0 of 1\.\n)",

@@ -51,6 +51,7 @@ size_t mxGetNumberOfElements(const mxArray* a);
 double* mxGetPr(const mxArray* a);
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity flag);
 mxArray* mxCreateLogicalScalar(bool value);
 mxArray* mxCreateDoubleScalar(double value);
 mxArray* mxCreateString(const char* text);

@@ -148,6 +148,17 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     return a;
 }
 
+// Only double arrays; the layer keeps two dimensions, the first and the
+// product of the others, as MATLAB's two-dimensional view of the array.
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity flag)
+{
+    if (cls != mxDOUBLE_CLASS || flag != mxREAL || ndim == 0)
+        throw std::invalid_argument("mxCreateNumericArray: the test layer makes real double arrays");
+    size_t n = 1;
+    for (mwSize k = 1; k < ndim; ++k) n *= dims[k];
+    return new_double(dims[0], n);
+}
+
 mxArray* mxCreateLogicalScalar(bool value) { return testmex::make_logical(value).release(); }
 
 mxArray* mxCreateString(const char* text) { return testmex::make_string(text).release(); }

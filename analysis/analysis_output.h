@@ -1,0 +1,27 @@
+// The outputs of liquidityDistribution and liquidityMoments, and the
+// refusals of the steps that compute the moments.
+#pragma once
+
+#include <array>
+
+#include "analysis/moments.h"
+#include "analysis/stationary_distribution.h"
+#include "model/output_table.h"
+#include "model/refusal.h"
+
+// The stationary probabilities (nb x nmpr x ny, in good standing and in
+// default) and how they were found.
+const OutputTable& DistributionTable();
+Output DistributionOutput(const Parms& parms, const StationaryDistribution& dist);
+
+// The moments, their standard errors `se`, `source` and `periods`.
+const OutputTable& MomentsTable();
+Output MomentsOutput(const Moments& moments);
+
+// The exact moments under the stationary distribution; the refusals of
+// ComputeChain.
+Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments& moments);
+
+// The moments of simulated paths given as the host holds their fields:
+// BadPaths naming the field ReadPaths refuses, Moments when they fail.
+Refusal ComputePathMoments(const std::array<PathsField, kPathsFields>& fields, Moments& moments);

@@ -1,0 +1,37 @@
+// The outputs of liquidityPolicy and simulateLiquidityModel: the policy's
+// state and interval arrays, and the fields of simulated paths, with the
+// refusals of the steps that compute them.
+#pragma once
+
+#include <array>
+
+#include "model/output_table.h"
+#include "model/refusal.h"
+#include "solver/path_options.h"
+#include "solver/simulate.h"
+
+// State arrays nb x nmpr x ny, interval arrays k x nb x nmpr x ny.
+const OutputTable& PolicyTable();
+Output PolicyOutput(const Parms& parms, const PolicyTables& tables);
+
+// The exact policy's partition on the CPU, and its tables; Policy when
+// either fails.
+Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition);
+Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables);
+
+// One field of simulated paths: a periods x paths array of doubles or of
+// logicals (one byte each; bool in Python), which the simulation writes
+// through the member of its record that is not null.
+struct PathsOutputField {
+    const char* name;
+    double* PathRecord::*reals;
+    uint8_t* PathRecord::*flags;
+};
+constexpr int kPathsOutputFields = 14;
+// In the order of the entries' structure.
+extern const std::array<PathsOutputField, kPathsOutputFields> kPathsOutput;
+extern const Shape kPathsShape;
+
+// SimulatePaths as the entries report it: Simulate when it fails.
+Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
+                 const PathRecord& record);
