@@ -3,7 +3,7 @@
 // Usage: strategy_benchmark neighbourhood [--seed S] [--count K]
 //        strategy_benchmark beta
 //        strategy_benchmark hard
-//        strategy_benchmark fast [--seed S] [--count K]
+//        strategy_benchmark coarse [--seed S] [--count K]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -14,10 +14,14 @@
 //                  then every third point again, in reverse order, which must
 //                  give the same bits;
 //   hard           the README's hard calibrations by the robust strategy;
-//   fast           the baseline and a neighbourhood: plain against fast,
-//                  passes, seconds and the largest difference of the exact
-//                  moments where both converge.
-// Every solve runs on the thread count of OMP_NUM_THREADS.
+//   coarse         a candidate for the fast strategy, on the baseline and a
+//                  neighbourhood: the plain solve against a start from the
+//                  solution on a debt grid of half as many points,
+//                  interpolated linearly in debt; passes, seconds, whether
+//                  it ends at a fixed point, and the largest difference of
+//                  the exact moments where both converge.
+// Every solve runs on the thread count of OMP_NUM_THREADS; each robust
+// route is printed solve by solve.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,16 +33,20 @@
 
 #include <omp.h>
 
-#include "analysis/moments.h"
-#include "analysis/stationary_distribution.h"
+#include "analysis/analysis_output.h"
 #include "model/solution_view.h"
+#include "modules/mex/mex_parameters.h"
 #include "neighbourhood.h"
 #include "parameter_structs.h"
-#include "modules/mex/mex_parameters.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/strategy.h"
 
 namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 struct Run {
     std::unique_ptr<Solution> s = std::make_unique<Solution>();
@@ -47,10 +55,12 @@ struct Run {
     bool converged = false;
 };
 
-Run solve(const ParameterSet& p, Strategy strategy)
+Run solve(const ParameterSet& p, Strategy strategy, const Solution* guess = nullptr)
 {
     StrategyOptions o;
     o.strategy = strategy;
+    const ParmView g = guess ? GuessOf(*guess) : ParmView();
+    if (guess) o.initial_guess = &g;
     Run r;
     std::string failure;
     const auto t0 = std::chrono::steady_clock::now();
@@ -58,7 +68,7 @@ Run solve(const ParameterSet& p, Strategy strategy)
         std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
         std::exit(1);
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.seconds = seconds_since(t0);
     for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
     r.converged = ResultConverged(*r.s);
     return r;
@@ -69,12 +79,7 @@ bool fixed_point(const ParameterSet& p, const Solution& s)
 {
     ParameterSet check = p;
     SetScalar(check, "maxiters", 1);
-    const ParmView guess = GuessOf(s);
-    SolveOptions o;
-    o.initial_guess = &guess;
-    Solution v;
-    std::string failure;
-    return SolveFromView(ViewOf(check), 0, 0, v, failure, o) == SolveOutcome::Solved && v.info.converged;
+    return solve(check, Strategy::Plain, &s).converged;
 }
 
 // The exact moments of a solution; false when its chain cannot be analysed.
@@ -91,11 +96,16 @@ bool moments(const Solution& s, Moments& m)
     view.defthresh = s.defthresh.data();
     std::vector<double> idx(s.idx_bchoice.begin(), s.idx_bchoice.end());
     view.idx_bchoice = idx.data();
-    Partition part;
-    StationaryDistribution dist;
-    if (ComputeChain(s.parms, view, part, dist)) return false;
-    ExactMoments(s.parms, view, part, dist, m);
-    return true;
+    return !ComputeMoments(s.parms, view, m);
+}
+
+double moments_apart(const Solution& a, const Solution& b)
+{
+    Moments x, y;
+    if (!moments(a, x) || !moments(b, y)) return NAN;
+    double d = 0;
+    for (int k = 0; k < kMoments; ++k) d = std::fmax(d, std::fabs(x.value[k] - y.value[k]));
+    return d;
 }
 
 bool same_bits(const Solution& a, const Solution& b)
@@ -117,19 +127,25 @@ ParameterSet with(const Calibration& c)
     return p;
 }
 
-std::string route_text(const StrategyReport& r)
+// The route, one solve per line, checks folded into the solve they check.
+void print_route(const StrategyReport& r)
 {
-    std::string t;
-    for (const RouteStep& s : r.route)
-        if (s.purpose != "check") t += (t.empty() ? "" : " ") + s.purpose.substr(0, 4) + (s.converged ? "+" : "-");
-    return t;
+    for (size_t i = 0; i < r.route.size(); ++i) {
+        const RouteStep& s = r.route[i];
+        if (s.purpose == "check") continue;
+        const bool checked = i + 1 < r.route.size() && r.route[i + 1].purpose == "check";
+        std::printf("    %2zu %-12s %-52s from %-12s %5d passes %7.1f s  %s\n", i + 1, s.purpose.c_str(),
+                    s.moved.empty() ? "-" : s.moved.c_str(), s.start.c_str(), s.iterations, s.seconds,
+                    !s.converged ? "not converged"
+                    : !checked   ? "converged"
+                    : r.route[i + 1].converged ? "fixed point"
+                                               : "converged, no fixed point");
+    }
 }
 
 void neighbourhood(unsigned seed, int count)
 {
     std::printf("neighbourhood seed %u, %d calibrations, %d threads\n", seed, count, omp_get_max_threads());
-    std::printf("%-44s %6s %8s %6s %8s %-5s %s\n", "calibration", "plain", "plain s", "robust", "robust s", "check",
-                "route (+ converged)");
     int plain_ok = 0, robust_ok = 0, checked = 0;
     double plain_total = 0, robust_total = 0;
     for (const Calibration& c : Neighbourhood(seed, count)) {
@@ -142,8 +158,10 @@ void neighbourhood(unsigned seed, int count)
         checked += fp;
         plain_total += plain.seconds;
         robust_total += r.seconds;
-        std::printf("%-44s %6s %8.1f %6s %8.1f %-5s %s\n", Describe(c).c_str(), r.s->report.plain_converged ? "yes" : "no",
-                    plain.seconds, r.converged ? "yes" : "no", r.seconds, fp ? "fixed" : "-", route_text(r.s->report).c_str());
+        std::printf("%-44s plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  %s\n", Describe(c).c_str(),
+                    r.s->report.plain_converged ? "yes" : "no", plain.seconds, r.converged ? "yes" : "no", r.seconds,
+                    r.passes, fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
         std::fflush(stdout);
     }
     std::printf("converged: plain %d, robust %d of %d; robust results that are fixed points %d; seconds plain %.1f, "
@@ -154,25 +172,32 @@ void neighbourhood(unsigned seed, int count)
 void beta_sweep()
 {
     std::printf("beta sweep 0.954 ... 0.975, robust, each point on its own, %d threads\n", omp_get_max_threads());
-    std::printf("%-7s %-9s %7s %8s %10s %10s %s\n", "beta", "converged", "passes", "seconds", "def/yr %", "spread bp",
-                "route");
     std::vector<std::unique_ptr<Solution>> kept(22);
-    int ok = 0;
-    double total = 0;
+    int plain_ok = 0, ok = 0, checked = 0;
+    double plain_total = 0, total = 0;
     for (int k = 0; k < 22; ++k) {
         ParameterSet p = baseline();
         SetScalar(p, "beta", 0.954 + 0.001 * k);
         Run r = solve(p, Strategy::Robust);
+        const bool fp = r.converged && fixed_point(p, *r.s);
+        plain_ok += r.s->report.plain_converged;
         ok += r.converged;
+        checked += fp;
+        plain_total += r.s->report.route[0].seconds;
         total += r.seconds;
         Moments m;
         const bool have = r.converged && moments(*r.s, m);
-        std::printf("%-7.3f %-9s %7d %8.1f %10.4f %10.2f %s\n", 0.954 + 0.001 * k, r.converged ? "yes" : "no", r.passes,
-                    r.seconds, have ? m.value[0] : NAN, have ? m.value[3] : NAN, route_text(r.s->report).c_str());
+        std::printf("beta %.3f plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  defaults/yr %7.4f %%  spread %7.2f "
+                    "bp  %s\n",
+                    0.954 + 0.001 * k, r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
+                    r.converged ? "yes" : "no", r.seconds, r.passes, have ? m.value[0] : NAN, have ? m.value[3] : NAN,
+                    fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
         std::fflush(stdout);
         kept[static_cast<size_t>(k)] = std::move(r.s);
     }
-    std::printf("converged %d of 22 in %.1f s\n", ok, total);
+    std::printf("converged: plain %d, robust %d of 22; fixed points %d; seconds plain %.1f, robust %.1f\n", plain_ok,
+                ok, checked, plain_total, total);
     int same = 0, again = 0;
     for (int k = 21; k >= 0; k -= 3) {
         ParameterSet p = baseline();
@@ -192,35 +217,59 @@ void hard()
         const ParameterSet p = with(c);
         const Run r = solve(p, Strategy::Robust);
         const bool fp = r.converged && fixed_point(p, *r.s);
-        std::printf("%-22s plain %-3s robust %-3s %6d passes %7.1f s (plain %5.1f s) %-5s %s\n", Describe(c).c_str(),
-                    r.s->report.plain_converged ? "yes" : "no", r.converged ? "yes" : "no", r.passes, r.seconds,
-                    r.s->report.route[0].seconds, fp ? "fixed" : "-", route_text(r.s->report).c_str());
+        std::printf("%-22s plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  %s\n", Describe(c).c_str(),
+                    r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
+                    r.converged ? "yes" : "no", r.seconds, r.passes, fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
         std::fflush(stdout);
     }
 }
 
-void fast(unsigned seed, int count)
+// The seven iterated arrays of `coarse` interpolated linearly in debt onto
+// the debt grid of `fine` (the same bmax): an initial guess.
+void refine(const Solution& coarse, Solution& fine)
 {
-    std::printf("fast against plain, %d threads; moments: largest difference where both converge\n",
-                omp_get_max_threads());
-    std::printf("%-44s %6s %8s %6s %8s %7s %-9s %10s\n", "calibration", "plain", "plain s", "fast", "fast s", "ratio",
-                "fast ok", "moments");
+    const int nc = coarse.parms.gridsize_b, nf = fine.parms.gridsize_b;
+    const size_t columns = static_cast<size_t>(coarse.parms.gridsize_mpr) * coarse.parms.gridsize_tfp;
+    std::vector<double> Solution::*const arrays[] = {&Solution::CVD,   &Solution::CVND, &Solution::qH_ND,
+                                                     &Solution::qL_ND, &Solution::qH_D, &Solution::qL_D,
+                                                     &Solution::defprob};
+    for (auto a : arrays) {
+        const std::vector<double>& from = coarse.*a;
+        std::vector<double>& to = fine.*a;
+        to.assign(columns * static_cast<size_t>(nf), 0.0);
+        for (size_t j = 0; j < columns; ++j)
+            for (int ib = 0; ib < nf; ++ib) {
+                const double x = static_cast<double>(ib) * (nc - 1) / (nf - 1);
+                const int lo = std::min(static_cast<int>(x), nc - 2);
+                const double w = x - lo;
+                to[j * nf + ib] = (1 - w) * from[j * nc + lo] + w * from[j * nc + lo + 1];
+            }
+    }
+}
+
+void coarse(unsigned seed, int count)
+{
+    std::printf("a start from half the debt points against the plain solve, %d threads\n", omp_get_max_threads());
     std::vector<Calibration> cals = Neighbourhood(seed, count);
     cals.insert(cals.begin(), Calibration{});
     for (const Calibration& c : cals) {
         const ParameterSet p = with(c);
-        // Alternating, best of two.
-        Run plain = solve(p, Strategy::Plain), accel = solve(p, Strategy::Fast);
-        const Run plain2 = solve(p, Strategy::Plain), accel2 = solve(p, Strategy::Fast);
-        const double ps = std::fmin(plain.seconds, plain2.seconds), fs = std::fmin(accel.seconds, accel2.seconds);
-        double diff = NAN;
-        Moments a, b;
-        if (plain.converged && accel.converged && moments(*plain.s, a) && moments(*accel.s, b)) {
-            diff = 0;
-            for (int k = 0; k < kMoments; ++k) diff = std::fmax(diff, std::fabs(a.value[k] - b.value[k]));
-        }
-        std::printf("%-44s %6d %8.2f %6d %8.2f %7.2f %-9s %10.2g\n", Describe(c).c_str(), plain.passes, ps,
-                    accel.passes, fs, ps / fs, accel.converged ? "yes" : "no", diff);
+        const Run plain = solve(p, Strategy::Plain);
+        ParameterSet half = p;
+        SetScalar(half, "gridsize_b", plain.s->parms.gridsize_b / 2);
+        const Run small = solve(half, Strategy::Plain);
+        Solution guess;
+        guess.parms = plain.s->parms;
+        refine(*small.s, guess);
+        const Run fine = solve(p, Strategy::Plain, &guess);
+        const bool fp = fine.converged && fixed_point(p, *fine.s);
+        std::printf("%-44s plain %5d passes %-3s %6.1f s  coarse %5d %-3s + fine %5d %-3s %6.1f s  %s  moments apart "
+                    "%.2g\n",
+                    Describe(c).c_str(), plain.passes, plain.converged ? "yes" : "no", plain.seconds, small.passes,
+                    small.converged ? "yes" : "no", fine.passes, fine.converged ? "yes" : "no",
+                    small.seconds + fine.seconds, fp ? "fixed point" : "-",
+                    plain.converged && fine.converged ? moments_apart(*plain.s, *fine.s) : NAN);
         std::fflush(stdout);
     }
 }
@@ -230,7 +279,7 @@ void fast(unsigned seed, int count)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|fast [--seed S] [--count K]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse [--seed S] [--count K]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
@@ -240,10 +289,15 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
     }
     const std::string mode = argv[1];
-    if (mode == "neighbourhood") neighbourhood(seed, count);
-    else if (mode == "beta") beta_sweep();
-    else if (mode == "hard") hard();
-    else if (mode == "fast") fast(seed, count);
-    else return 2;
+    if (mode == "neighbourhood")
+        neighbourhood(seed, count);
+    else if (mode == "beta")
+        beta_sweep();
+    else if (mode == "hard")
+        hard();
+    else if (mode == "coarse")
+        coarse(seed, count);
+    else
+        return 2;
     return 0;
 }

@@ -124,7 +124,7 @@ int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits)
     }
 }
 
-int32_t CheckParms(const Parms& p)
+int32_t CheckParms(const Parms& p, bool verdict)
 {
     const std::vector<KeySpec<Parms>>& table = ParameterTable<Parms>();
     bool failed = WarnNonFinite(p, table);
@@ -169,7 +169,7 @@ int32_t CheckParms(const Parms& p)
          "warning: invalid update weights detected.\n");
     failed = WarnUnnamedRanges(tests) || failed;
 
-    console::print(failed ? "Parameters do not satisfy checks.\n" : "Parameters satisfy checks.\n");
+    if (verdict) console::print(failed ? "Parameters do not satisfy checks.\n" : "Parameters satisfy checks.\n");
     return failed ? 1 : 0;
 }
 

@@ -99,8 +99,8 @@ int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits);
 
 // Plausibility tests: one warning per failed test (the finiteness of every
 // double key, the range of every key in the table, the order of the m-shock
-// bounds) and a verdict line.
-int32_t CheckParms(const Parms& parms);
+// bounds) and, with `verdict`, a verdict line.
+int32_t CheckParms(const Parms& parms, bool verdict = true);
 
 // One line per parameter, the grid ends and the update schedule.
 void PrintParms(const Parms& parms);

@@ -41,14 +41,14 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
                double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
                const Parms& parms, int useDevice, bool display, int DisplayInterval, const double* const* start,
-               ConvergenceInfo& info, const PassHook* hook)
+               ConvergenceInfo& info, const PassHook* hook, bool quiet)
 {
     info = ConvergenceInfo();
     if (display) {
         PrintParms(parms);
         console::flush();
     }
-    if (CheckParms(parms)) {
+    if (CheckParms(parms, !quiet)) {
         console::print("Error with parameter(s).");
         console::flush();
         return 1;
@@ -61,8 +61,10 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         console::flush();
         return 1;
     }
-    console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
-    console::flush();
+    if (!quiet) {
+        console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
+        console::flush();
+    }
     const std::unique_lock<std::mutex> constants = LockConstantBlock();
     if (device::select(useDevice) || UploadConstants(parms)) return 1;
 

@@ -121,7 +121,7 @@ SolveOutcome SolveFromView(const ParmView& view, int useDevice, int DisplayInter
                        s.defprob.data(), s.defthresh.data(), s.idx_bchoice.data(), s.iter, s.err_qH_ND, s.err_qL_ND,
                        s.err_qH_D, s.err_qL_D, s.err_defprob, s.err_CVD, s.err_CVND, s.parms, useDevice,
                        DisplayInterval >= 1, DisplayInterval, options.initial_guess ? start.data() : nullptr, s.info,
-                       options.hook))
+                       options.hook, options.quiet))
             return SolveOutcome::SolveFailed;
     } catch (const std::exception& e) {
         // A failed device reduction; the driver's arrays are released by now.

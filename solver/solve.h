@@ -48,6 +48,9 @@ struct SolveOptions {
     // A strategy's actions between the passes (solver/strategies/); null for
     // the plain solve.
     const PassHook* hook = nullptr;
+    // No verdict of the checks and no device line: a strategy's later solves
+    // of derived calibrations, whose console would repeat the first's.
+    bool quiet = false;
 };
 
 // StartRefused: a strategy's explicit start is unusable (solver/strategies/).

@@ -22,7 +22,7 @@ Refusal SolveRefusal(SolveOutcome outcome, const std::string& failure, int itera
 std::string SolveWarning(const Solution& solution)
 {
     const ConvergenceInfo& info = solution.info;
-    if (solution.report.strategy == Strategy::Plain)
+    if (solution.report.strategy != Strategy::Robust)
         return info.stop == StopReason::MaxIters ? NotConvergedWarning(info, solution.parms) : "";
     if (solution.report.fixed_point || info.stop == StopReason::Interrupted) return "";
     // A result that met the tolerances in its last pass but is no fixed point.
@@ -60,13 +60,13 @@ Refusal ReadStrategy(const std::string& name, const StrategyOptionNames& names, 
 
 Refusal StrategyOptionsRefusal(const StrategyOptions& options, const StrategyOptionNames& names)
 {
-    if (options.initial_guess && options.strategy != Strategy::Plain)
-        return {"InitialGuess", names.guess + " starts the plain strategy; give the robust and fast strategies a "
+    if (options.initial_guess && options.strategy == Strategy::Robust)
+        return {"InitialGuess", names.guess + " starts the plain and fast strategies; give the robust strategy a "
                                               "start as " +
                                     names.start_form + "."};
-    if (options.start_parameters && options.strategy == Strategy::Plain)
-        return {"StartFrom", names.start + " is the start of the robust and fast strategies (" + names.strategy +
-                                 "); the plain strategy starts from " + names.guess + "."};
+    if (options.start_parameters && options.strategy != Strategy::Robust)
+        return {"StartFrom", names.start + " is the start of the robust strategy (" + names.strategy +
+                                 "); the plain and fast strategies start from " + names.guess + "."};
     return {};
 }
 

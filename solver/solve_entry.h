@@ -18,9 +18,10 @@
 // others.
 Refusal SolveRefusal(SolveOutcome outcome, const std::string& failure, int iteration);
 
-// The NotConverged warning of a result, or empty: for the plain strategy
-// when it stopped at the iteration limit; for the others when the result is
-// no fixed point (and was not interrupted), with what they tried.
+// The NotConverged warning of a result, or empty: for the plain and fast
+// strategies when it stopped at the iteration limit; for the robust one
+// when the result is no fixed point (and was not interrupted), with what it
+// tried.
 std::string SolveWarning(const Solution& solution);
 
 // The names of the options a caller may give, in the order messages list them.
@@ -45,8 +46,8 @@ struct StrategyOptionNames {
 // 'plain', 'robust' or 'fast'." for any other name.
 Refusal ReadStrategy(const std::string& name, const StrategyOptionNames& names, Strategy& strategy);
 
-// The options that do not go together: an initial guess with another
-// strategy than plain (InitialGuess), a start with the plain one (StartFrom).
+// The options that do not go together: an initial guess with the robust
+// strategy (InitialGuess), a start with another (StartFrom).
 Refusal StrategyOptionsRefusal(const StrategyOptions& options, const StrategyOptionNames& names);
 
 // StartFrom: the start is not a calibration and its solution in the host's form.

@@ -95,7 +95,9 @@ class ConvergenceInfo:
     ``strategy`` names the strategy that solved; ``route`` lists its solves
     (each a dict with ``purpose``, ``moved``, ``start``, ``iterations``,
     ``converged``, ``seconds``); ``plain_converged`` says whether the plain
-    solve of the calibration converged at a fixed point.
+    solve of the calibration converged (for the robust strategy: at a fixed
+    point). For the robust strategy ``converged`` means that the result
+    passed the fixed-point check.
     """
 
     converged: bool
@@ -320,15 +322,18 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
     strategy : {"plain", "robust", "fast"}
         ``"plain"``: the damped iteration from zero (or ``initial_guess``).
         ``"robust"``: the plain solve first, kept bit for bit when it
-        converges at a fixed point; otherwise continuation from ``start``
-        and a homotopy in the spread of the m shock, until a solve of
-        ``params`` itself ends at a fixed point. ``"fast"``: the iteration
-        with an accelerated step between passes, checked as a fixed point,
-        else the plain solve. Either result depends on ``params`` and
-        ``start`` alone.
+        converges at a fixed point (a plain solve from it converges within
+        two passes); otherwise, within as many further passes as the plain
+        solve may take (more only while a continuation makes progress),
+        continuation from ``start``, then from the anchor (``params`` with
+        its economic keys at their baseline values, solved from zero), then
+        a homotopy in the spread of the m shock, until a solve of
+        ``params`` itself ends at a fixed point. The result depends on
+        ``params`` and ``start`` alone. ``"fast"``: the plain solve for now
+        (no acceleration measured was faster).
     start : (params0, solution0), optional
-        The robust and fast strategies' explicit start: a calibration of the
-        same grid and its solution (``opts.StartFrom`` in MATLAB).
+        The robust strategy's explicit start: a calibration of the same
+        grid and its solution (``opts.StartFrom`` in MATLAB).
 
     Returns
     -------
@@ -346,9 +351,9 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
         checks fail or the device does not exist, ``:InitialGuess`` for a
         guess of the wrong grid or fields, ``:Strategy`` for an unknown
-        strategy, ``:StartFrom`` for a bad start (or a start with the plain
-        strategy, or ``initial_guess`` with another). The reason is printed
-        first.
+        strategy, ``:StartFrom`` for a bad start (or a start with another
+        strategy than robust; ``:InitialGuess`` for ``initial_guess`` with
+        the robust one). The reason is printed first.
     SolveInterrupted
         Ctrl-C during the solve (on the main thread): it stops at its next
         pass with ``runLiquidityVfi:Interrupted``, having released

@@ -43,45 +43,51 @@ std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
 }
 
 SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
-                      int useDevice, const ContinuationSettings& settings, Solution& solution, bool& reached,
-                      StrategyReport& report, std::string& failure)
+                      int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
+                      bool& reached, StrategyReport& report, std::string& failure)
 {
     reached = false;
     // The last fixed point on the way and where it lies.
-    auto last = std::make_unique<Solution>(anchor_solution);
+    const Solution* last = &anchor_solution;
+    std::unique_ptr<Solution> kept;
     double t = 0, stride = settings.first_stride;
-    int last_step = 0;  // route entry of the last fixed point, 0 for the anchor
-    for (int solves = 0; solves < settings.max_solves; ++solves) {
+    std::string last_name = settings.anchor_name;
+    bool progress = false;  // the last step reached a fixed point
+    for (int solves = 0; solves < settings.max_solves && (budget.left > 0 || progress); ++solves) {
         const double next = std::fmin(1.0, t + stride);
         const ParameterSet p = between(anchor, target, next);
         const ParmView guess = GuessOf(*last);
         SolveOptions options;
         options.initial_guess = &guess;
         options.hook = settings.hook;
+        options.quiet = true;
         auto trial = std::make_unique<Solution>();
-        RouteStep step{settings.purpose, DescribeMove(target, p),
-                       last_step ? "step " + std::to_string(last_step) : std::string("the anchor")};
-        SolveOutcome outcome = TimedSolve(p, useDevice, options, *trial, step, failure);
+        RouteStep step{settings.purpose, DescribeMove(target, p), last_name};
+        SolveOutcome outcome = TimedSolve(p, useDevice, 0, options, *trial, step, failure);
         report.route.push_back(step);
-        const int entry = static_cast<int>(report.route.size());
+        budget.left -= step.iterations;
+        const std::string name = "step " + std::to_string(report.route.size());
         if (outcome != SolveOutcome::Solved) return outcome;
         bool fixed = false;
         if (trial->info.converged) {
             RouteStep check;
             outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure);
             report.route.push_back(check);
+            budget.left -= check.iterations;
             if (outcome != SolveOutcome::Solved) return outcome;
         }
+        progress = fixed;
         if (!fixed) {
             if (stride <= settings.min_stride) return SolveOutcome::Solved;
             stride *= 0.5;
             continue;
         }
-        last = std::move(trial);
-        last_step = entry;
+        kept = std::move(trial);
+        last = kept.get();
+        last_name = name;
         t = next;
         if (t >= 1) {
-            solution = std::move(*last);
+            solution = std::move(*kept);
             reached = true;
             return SolveOutcome::Solved;
         }

@@ -1,9 +1,9 @@
-// Continuation: from a solved anchor calibration to the one asked for in
-// adaptive steps. Every numeric scalar key on which the two differ moves
-// along the straight line between them, a share t of the way at a time;
-// each step starts from the last step that reached a fixed point. A step
-// that fails halves the stride (down to kMinStride) and is tried again; one
-// that succeeds doubles it. The last step solves the target itself.
+// Continuation: from a solved calibration to the one asked for in adaptive
+// steps. Every numeric scalar key on which the two differ moves along the
+// straight line between them, a share t of the way at a time; each step
+// starts from the last step that reached a fixed point. A step that fails
+// halves the stride (down to min_stride) and is tried again; one that
+// succeeds doubles it. The last step solves the target itself.
 #pragma once
 
 #include <string>
@@ -13,21 +13,31 @@
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/route.h"
 
+// The passes a strategy's fallbacks may still spend: a solve starts only
+// while some remain, or when it goes on from a step that reached a fixed
+// point (a continuation making progress).
+struct PassBudget {
+    long left = 0;
+};
+
 struct ContinuationSettings {
-    double first_stride = 0.25;
+    double first_stride = 1;
     double min_stride = 1.0 / 64;
     int max_solves = 24;       // solves of the steps, checks not counted
     std::string purpose = "continuation";
-    const PassHook* hook = nullptr;  // acceleration of the steps, or null
+    std::string anchor_name = "the anchor";  // how the route names the start of the first step
+    const PassHook* hook = nullptr;  // stall check or acceleration of the steps, or null
 };
 
 // Walks from `anchor` (solved by `anchor_solution`) to `target`, recording
-// every solve in `report`. `solution` is the target's result when `reached`
-// (then it passed the fixed-point check). Returns the outcome of the last
-// solve; anything but Solved ends the walk.
+// every solve in `report` and charging its passes to `budget`. `solution` is
+// the target's result when `reached` (then it passed the fixed-point
+// check). Returns the outcome of the last solve; anything but Solved ends
+// the walk.
 SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
-                      int useDevice, const ContinuationSettings& settings, Solution& solution, bool& reached,
-                      StrategyReport& report, std::string& failure);
+                      int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
+                      bool& reached, StrategyReport& report, std::string& failure);
 
-// The keys on which two parameter sets differ, as "key a -> b, ...".
+// The keys on which `to` differs from `from`, with their values in `to`:
+// "key value, ...".
 std::string DescribeMove(const ParameterSet& from, const ParameterSet& to);

@@ -11,9 +11,10 @@ SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solutio
     const ParmView guess = GuessOf(solution);
     SolveOptions options;
     options.initial_guess = &guess;
+    options.quiet = true;
     Solution verified;
     step = RouteStep{"check", "", "the result"};
-    const SolveOutcome outcome = TimedSolve(check, useDevice, options, verified, step, failure);
+    const SolveOutcome outcome = TimedSolve(check, useDevice, 0, options, verified, step, failure);
     fixed = outcome == SolveOutcome::Solved && verified.info.converged;
     return outcome;
 }

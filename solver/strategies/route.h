@@ -6,7 +6,8 @@
 #include <vector>
 
 // The strategies a caller may ask for: the plain damped iteration, the
-// robust solve (plain first, then the fallbacks), the accelerated solve.
+// robust solve (plain first, then the fallbacks), and the fast solve (the
+// plain one until an acceleration proves faster; strategy.h).
 enum class Strategy { Plain, Robust, Fast };
 constexpr Strategy kStrategies[] = {Strategy::Plain, Strategy::Robust, Strategy::Fast};
 

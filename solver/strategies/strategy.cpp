@@ -2,11 +2,8 @@
 
 #include <memory>
 
-#include "platform/console.h"
-#include "solver/strategies/fast.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/robust.h"
-#include "solver/strategies/timed_solve.h"
 
 namespace {
 
@@ -33,7 +30,7 @@ SolveOutcome solve(const ParmView& view, int useDevice, int DisplayInterval, con
                    Solution& solution, StrategyReport& report, std::string& failure)
 {
     report.strategy = options.strategy;
-    if (options.strategy == Strategy::Plain) {
+    if (options.strategy != Strategy::Robust) {
         SolveOptions plain;
         plain.initial_guess = options.initial_guess;
         plain.initial_guess_name = options.initial_guess_name;
@@ -59,24 +56,8 @@ SolveOutcome solve(const ParmView& view, int useDevice, int DisplayInterval, con
             return SolveOutcome::StartRefused;
         }
     }
-    if (options.strategy == Strategy::Robust)
-        return RobustSolve(p, useDevice, DisplayInterval, started ? &p0 : nullptr, started ? s0.get() : nullptr,
-                           solution, report, failure);
-
-    bool fixed = false;
-    SolveOutcome outcome =
-        AcceleratedSolve(p, useDevice, started ? s0.get() : nullptr, started ? "the start" : "zero", solution, fixed,
-                         report, failure);
-    if (outcome != SolveOutcome::Solved || fixed) {
-        report.fixed_point = fixed;
-        return outcome;
-    }
-    // Not at a fixed point: the plain solve, as the plain strategy runs it.
-    RouteStep plain{"plain", "", "zero"};
-    outcome = TimedSolve(p, useDevice, SolveOptions(), solution, plain, failure);
-    report.route.push_back(plain);
-    report.plain_converged = report.fixed_point = outcome == SolveOutcome::Solved && solution.info.converged;
-    return outcome;
+    return RobustSolve(p, useDevice, DisplayInterval, started ? &p0 : nullptr, started ? s0.get() : nullptr, solution,
+                       report, failure);
 }
 
 }  // namespace
@@ -87,11 +68,13 @@ SolveOutcome SolveWithStrategy(const ParmView& view, int useDevice, int DisplayI
     // The route's solves overwrite `solution`; the report is its own.
     StrategyReport report;
     const SolveOutcome outcome = solve(view, useDevice, DisplayInterval, options, solution, report, failure);
+    // Interrupted: the pass reached is the interrupted solve's.
+    if (outcome == SolveOutcome::Interrupted && !report.route.empty()) solution.iter = report.route.back().iterations;
     solution.report = std::move(report);
     return outcome;
 }
 
 bool ResultConverged(const Solution& solution)
 {
-    return solution.report.strategy == Strategy::Plain ? solution.info.converged : solution.report.fixed_point;
+    return solution.report.strategy == Strategy::Robust ? solution.report.fixed_point : solution.info.converged;
 }

@@ -6,12 +6,15 @@
 //         fixed-point check, its result bit for bit. Otherwise the
 //         fallbacks in order (robust.h), until one ends at a fixed point of
 //         p itself.
-// fast    the accelerated solve of p (fast.h), checked; the plain solve
-//         when it does not reach a fixed point.
+// fast    the plain solve for now: none of the accelerations measured (an
+//         Anderson step between the passes, a start from a coarser debt
+//         grid) reached the plain solve's fixed point in fewer passes; see
+//         docs/performance.md.
 //
 // The result depends on p and the explicit start alone: every solve of the
 // route starts from zero, from the start, or from an earlier solve of the
-// same route, and each solve gives the same bits on any number of threads.
+// same route (the anchor is a function of p), and each solve gives the same
+// bits on any number of threads.
 #pragma once
 
 #include <string>
@@ -22,19 +25,19 @@
 
 struct StrategyOptions {
     Strategy strategy = Strategy::Plain;
-    // The plain strategy's start (opts.InitialGuess), or null.
+    // The plain and fast strategies' start (opts.InitialGuess), or null.
     const ParmView* initial_guess = nullptr;
     std::string initial_guess_name = "InitialGuess";
-    // The robust and fast strategies' explicit start: a calibration and its
-    // solution (opts.StartFrom.p and .out), or null.
+    // The robust strategy's explicit start: a calibration and its solution
+    // (opts.StartFrom.p and .out), or null.
     const ParmView* start_parameters = nullptr;
     const ParmView* start_solution = nullptr;
     std::string start_name = "StartFrom";
 };
 
-// Whether a strategy's result counts as converged: for the plain strategy
-// the loop's own test on its last pass; for the others that the result
-// passed the fixed-point check (fixed_point.h).
+// Whether a strategy's result counts as converged: for the plain (and fast)
+// strategy the loop's own test on its last pass; for the robust strategy
+// that the result passed the fixed-point check (fixed_point.h).
 bool ResultConverged(const Solution& solution);
 
 // SolveFromView's outcomes, and StartRefused: `failure` says what is wrong

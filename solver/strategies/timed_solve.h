@@ -1,4 +1,4 @@
-// One solve of a strategy's route, silent, recorded in its route step.
+// One solve of a strategy's route, recorded in its route step.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/route.h"
 
-// Solves `p` with `options` (display off) and fills the iterations,
-// convergence and seconds of `step`. Returns the solve's outcome.
-SolveOutcome TimedSolve(const ParameterSet& p, int useDevice, const SolveOptions& options, Solution& solution,
-                        RouteStep& step, std::string& failure);
+// Solves `p` with `options` and fills the iterations, convergence and
+// seconds of `step`. Returns the solve's outcome.
+SolveOutcome TimedSolve(const ParameterSet& p, int useDevice, int DisplayInterval, const SolveOptions& options,
+                        Solution& solution, RouteStep& step, std::string& failure);

@@ -179,15 +179,20 @@ TEST(RunLiquidityVfiOptions, EachMalformedOptionIsRefusedBeforeTheSolveAndLeaksN
     cases.push_back({"initial guess with the robust strategy",
                      opts_of("Strategy", testmex::make_string("robust"), "InitialGuess", testmex::copy(result)),
                      "runLiquidityVfi:InitialGuess",
-                     "opts.InitialGuess starts the plain strategy; give the robust and fast strategies a start as "
+                     "opts.InitialGuess starts the plain and fast strategies; give the robust strategy a start as "
                      "opts.StartFrom = struct('p', p0, 'out', out0).\n"});
+    const std::string start_needs_robust =
+        "opts.StartFrom is the start of the robust strategy (opts.Strategy); the plain and fast strategies start "
+        "from opts.InitialGuess.\n";
     cases.push_back({"start with the plain strategy",
                      opts_of("StartFrom", start_of(testmex::copy(s.get()), testmex::copy(result))),
-                     "runLiquidityVfi:StartFrom",
-                     "opts.StartFrom is the start of the robust and fast strategies (opts.Strategy); the plain "
-                     "strategy starts from opts.InitialGuess.\n"});
+                     "runLiquidityVfi:StartFrom", start_needs_robust});
+    cases.push_back({"start with the fast strategy",
+                     opts_of("Strategy", testmex::make_string("fast"), "StartFrom",
+                             start_of(testmex::copy(s.get()), testmex::copy(result))),
+                     "runLiquidityVfi:StartFrom", start_needs_robust});
     cases.push_back({"start without out",
-                     opts_of("Strategy", testmex::make_string("fast"), "StartFrom", [&] {
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom", [&] {
                          Array start = testmex::make_struct();
                          testmex::set_field(start.get(), "p", testmex::copy(s.get()));
                          return start;
@@ -489,6 +494,39 @@ TEST(RunLiquidityVfiInterrupt, StopsAtThePassReachedReleasesEverythingAndTheNext
         ASSERT_FALSE(next.raised) << c.what << ": " << next.error_text;
         EXPECT_EQ(scalar(out_of(next), "iter"), 21) << c.what;
     }
+}
+
+TEST(RunLiquidityVfiInterrupt, StopsARobustSolveInItsPlainSolveOrInAFallback)
+{
+    // The plain solve runs 21 passes; the fallbacks' first solve (the m-spread
+    // homotopy: the calibration is its own anchor) follows.
+    const struct {
+        const char* what;
+        long at_check;
+        int iteration;  // of the solve that was running
+    } cases[] = {
+        {"in the plain solve", 7, 7},
+        {"in the first fallback", 21 + 5, 5},
+    };
+    Array s = tiny_struct();
+    never_converge(s, 20);
+    Array robust = testmex::make_struct();
+    testmex::set_field(robust.get(), "Strategy", testmex::make_string("robust"));
+    for (const auto& c : cases) {
+        const long before = testmex::live_arrays();
+        testmex::interrupt_at_check(c.at_check);
+        testmex::Call r = solve(s, 2, robust.get());
+        EXPECT_EQ(r.error_id, "runLiquidityVfi:Interrupted") << c.what;
+        EXPECT_EQ(r.error_text, "Interrupted by the user at iteration " + std::to_string(c.iteration) +
+                                    "; every array of the solve is released and no result is returned.\n")
+            << c.what;
+        EXPECT_EQ(testmex::interrupt_checks(), c.at_check) << c.what;
+        EXPECT_FALSE(testmex::interrupt_pending()) << c.what;
+        EXPECT_TRUE(r.warnings.empty()) << c.what;
+        r.outputs.clear();
+        EXPECT_EQ(testmex::live_arrays(), before) << c.what << ": the call leaked arrays";
+    }
+    testmex::interrupt_at_check(0);
 }
 
 }  // namespace

@@ -1,32 +1,35 @@
 // The solve strategies on a small grid (5 TFP x 2 mpr x 12 debt points): the
-// robust strategy keeps a converged plain solve bit for bit, reaches a fixed
-// point where the plain solve stops, and gives bits that depend on the
-// calibration and its start alone; the fast strategy's result is a fixed
-// point of the plain iteration or the plain solve itself.
+// robust strategy keeps a converged plain solve bit for bit; where the plain
+// solve stops it reaches a fixed point of the calibration itself, through
+// the anchor or the caller's start, with bits that depend on the calibration
+// and its start alone; where nothing reaches one it returns the plain result,
+// not converged, within its budget. The fast strategy is the plain solve.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "parameter_structs.h"
 #include "modules/mex/mex_parameters.h"
+#include "parameter_structs.h"
 #include "same_solution.h"
+#include "solver/solve_entry.h"
+#include "solver/strategies/anchor.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/strategy.h"
 
 namespace {
 
-
-ParameterSet small(double beta, double maxiters)
+ParameterSet small(std::vector<std::pair<const char*, double>> changes = {})
 {
     testmex::Array s = fixtures::small_struct();
-    fixtures::set_scalar(s, "beta", beta);
-    fixtures::set_scalar(s, "maxiters", maxiters);
+    for (const auto& [key, value] : changes) fixtures::set_scalar(s, key, value);
     return CopyParameters(ViewOfStruct(s.get()));
 }
 
-std::unique_ptr<Solution> solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = nullptr, const Solution* s0 = nullptr)
+std::unique_ptr<Solution> solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = nullptr,
+                                const Solution* s0 = nullptr)
 {
     StrategyOptions o;
     o.strategy = strategy;
@@ -56,68 +59,116 @@ bool is_fixed_point(const ParameterSet& p, const Solution& s)
     return SolveFromView(ViewOf(check), 0, 0, v, failure, o) == SolveOutcome::Solved && v.info.converged;
 }
 
+std::vector<std::string> purposes(const StrategyReport& r)
+{
+    std::vector<std::string> p;
+    for (const RouteStep& s : r.route) p.push_back(s.purpose);
+    return p;
+}
+
 class SolveStrategies : public ::testing::Test {
 protected:
     void TearDown() override { omp_set_num_threads(threads_); }
     const int threads_ = omp_get_max_threads();
 };
 
-TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBit)
+TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBitAndFastIsThePlainSolve)
 {
-    const ParameterSet p = small(0.954, 4000);
+    const ParameterSet p = small();
     const auto plain = solve(p, Strategy::Plain);
     ASSERT_TRUE(plain->info.converged);
     const auto robust = solve(p, Strategy::Robust);
     ExpectSameSolution(*robust, *plain);
     EXPECT_TRUE(robust->report.plain_converged);
-    EXPECT_TRUE(robust->report.fixed_point);
-    ASSERT_EQ(robust->report.route.size(), 2u);  // the plain solve and its check
-    EXPECT_EQ(robust->report.route[1].purpose, "check");
+    EXPECT_TRUE(ResultConverged(*robust));
+    EXPECT_EQ(purposes(robust->report), (std::vector<std::string>{"plain", "check"}));
     EXPECT_LE(robust->report.route[1].iterations, 2);
+    const auto fast = solve(p, Strategy::Fast);
+    ExpectSameSolution(*fast, *plain);
+    EXPECT_EQ(purposes(fast->report), (std::vector<std::string>{"plain"}));
 }
 
-// The plain solve from zero needs about 2,000 passes here; with maxiters 1500
-// it stops, while steps from a solved neighbour each need far fewer.
+// Where the plain solve stops at maxiters, a fixed point of p itself: from
+// the anchor (debt_m at its baseline 0.05 converges from zero in about 2,000
+// passes, 0.06 needs about 3,300), or from a solved neighbour given as the
+// start. The same bits on any number of threads and after other solves.
 TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBeforeAndOnAnyThreads)
 {
-    const ParameterSet p0 = small(0.954, 4000);
-    const auto anchor = solve(p0, Strategy::Plain);
-    ASSERT_TRUE(anchor->info.converged);
-    const ParameterSet p = small(0.955, 1500);
+    const ParameterSet p0 = small({{"beta", 0.954}});
+    const auto s0 = solve(p0, Strategy::Plain);
+    ASSERT_TRUE(s0->info.converged);
+    const struct {
+        const char* what;
+        ParameterSet p;
+        const ParameterSet* start;
+        std::vector<std::string> route;
+    } cases[] = {
+        {"through the anchor", small({{"debt_m", 0.06}, {"maxiters", 2500}}), nullptr,
+         {"plain", "anchor", "check", "continuation", "check"}},
+        {"from a start", small({{"beta", 0.955}, {"maxiters", 1500}}), &p0, {"plain", "continuation", "check"}},
+    };
+    for (const auto& c : cases) {
+        omp_set_num_threads(1);
+        const auto one = solve(c.p, Strategy::Robust, c.start, c.start ? s0.get() : nullptr);
+        EXPECT_FALSE(one->report.plain_converged) << c.what;
+        ASSERT_TRUE(ResultConverged(*one)) << c.what << RouteSummary(one->report);
+        EXPECT_EQ(purposes(one->report), c.route) << c.what;
+        // The last solve is of p itself, and the result passes the check anew.
+        EXPECT_EQ(one->report.route.end()[-2].moved, "") << c.what;
+        EXPECT_TRUE(is_fixed_point(c.p, *one)) << c.what;
+        EXPECT_EQ(SolveWarning(*one), "") << c.what;
 
-    omp_set_num_threads(1);
-    const auto one = solve(p, Strategy::Robust, &p0, anchor.get());
-    EXPECT_FALSE(one->report.plain_converged);
-    ASSERT_TRUE(one->report.fixed_point) << RouteSummary(one->report);
-    EXPECT_TRUE(one->info.converged);
-    EXPECT_TRUE(is_fixed_point(p, *one));
-    EXPECT_EQ(one->report.route.front().purpose, "plain");
-    EXPECT_EQ(one->report.route.back().purpose, "check");
-
-    // Another calibration first, then the same one on three threads.
-    omp_set_num_threads(3);
-    solve(small(0.95, 1500), Strategy::Robust, &p0, anchor.get());
-    const auto three = solve(p, Strategy::Robust, &p0, anchor.get());
-    ExpectSameSolution(*three, *one);
-    EXPECT_EQ(three->report.route.size(), one->report.route.size());
+        // Another calibration first, then the same one on three threads.
+        omp_set_num_threads(3);
+        solve(small({{"rra", 3}, {"maxiters", 300}}), Strategy::Robust);
+        const auto three = solve(c.p, Strategy::Robust, c.start, c.start ? s0.get() : nullptr);
+        ExpectSameSolution(*three, *one);
+        EXPECT_EQ(purposes(three->report), purposes(one->report)) << c.what;
+    }
 }
 
-TEST_F(SolveStrategies, FastEndsAtAFixedPointOrIsThePlainSolve)
+// With 1,001 passes nothing converges here: the plain solve, the homotopy
+// start (the calibration is its own anchor). The result is the plain one, not
+// converged, and the fallbacks spent no more than the plain solve could.
+TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
 {
-    for (const double beta : {0.954, 0.96}) {
-        const ParameterSet p = small(beta, 4000);
-        const auto fast = solve(p, Strategy::Fast);
-        if (fast->report.fixed_point && fast->report.route.front().purpose == "accelerated") {
-            EXPECT_TRUE(fast->info.converged) << beta;
-            EXPECT_TRUE(is_fixed_point(p, *fast)) << beta;
-        } else {
-            ExpectSameSolution(*fast, *solve(p, Strategy::Plain));
-        }
-        // The same bits on another thread count.
-        omp_set_num_threads(1);
-        ExpectSameSolution(*solve(p, Strategy::Fast), *fast);
-        omp_set_num_threads(threads_);
-    }
+    const ParameterSet p = small({{"maxiters", 1000}});
+    const auto plain = solve(p, Strategy::Plain);
+    ASSERT_FALSE(plain->info.converged);
+    const auto robust = solve(p, Strategy::Robust);
+    ExpectSameSolution(*robust, *plain);
+    EXPECT_FALSE(ResultConverged(*robust));
+    EXPECT_FALSE(robust->report.plain_converged);
+    int fallbacks = 0;
+    for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
+    EXPECT_GT(fallbacks, 0);
+    EXPECT_LE(fallbacks, 1001);
+    const std::string warning = SolveWarning(*robust);
+    EXPECT_EQ(warning.rfind("Not converged after 1001 iterations (maxiters = 1000): ", 0), 0u) << warning;
+    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) homotopy "
+                           "with msd_mstd 0.012"),
+              std::string::npos)
+        << warning;
+}
+
+TEST(StrategyAnchor, HoldsTheBaselineValuesOfTheEconomicKeysAndLeavesTheRestAsItIs)
+{
+    const auto baseline = fixtures::example_values("baseline_parameters.m");
+    auto baseline_value = [&](const std::string& key) {
+        for (const auto& [k, v] : baseline)
+            if (k == key) return v.at(0);
+        ADD_FAILURE() << key << " is no key of baseline_parameters.m";
+        return 0.0;
+    };
+    for (const auto& [key, value] : kAnchorValues) EXPECT_EQ(value, baseline_value(key)) << key;
+    // p moves economic keys and grid and iteration settings: only the
+    // economic ones return to the baseline.
+    const ParameterSet p = small({{"beta", 0.96}, {"rra", 3}, {"maxiters", 77}, {"bmax", 1.2}});
+    const ParameterSet anchor = AnchorOf(p);
+    EXPECT_EQ(ScalarOf(anchor, "beta"), 0.954);
+    EXPECT_EQ(ScalarOf(anchor, "rra"), 2);
+    for (const char* kept : {"maxiters", "bmax", "gridsize_b", "gridsize_tfp", "errtolQ"})
+        EXPECT_EQ(ScalarOf(anchor, kept), ScalarOf(p, kept)) << kept;
 }
 
 }  // namespace
