@@ -1,6 +1,7 @@
 #include "analysis/analysis_output.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -76,11 +77,77 @@ Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments
     return {};
 }
 
-Refusal ComputePathMoments(const std::array<PathsField, kPathsFields>& fields, Moments& moments)
+namespace {
+
+// One field per moment of the samples, reading `Member`.
+template <std::array<double, kSampleMoments> SampleMoments::*Member>
+const OutputTable& sample_statistic_table()
 {
-    PathsView view;
+    static const OutputTable table = [] {
+        OutputTable t;
+        for (size_t k = 0; k < kSampleMoments; ++k)
+            t.fields.push_back(Field<SampleMoments>(kSampleMomentNames[k], FieldKind::Real,
+                                                    [k](const SampleMoments& s) { return Number((s.*Member)[k]); }));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+const OutputTable& SampleMomentsTable()
+{
+    using S = SampleMoments;
+    static const OutputTable table = [] {
+        OutputTable t{{
+            Field<S>("sample_length", FieldKind::Count, [](const S& s) { return Number(s.options.sample_length); }),
+            Field<S>("detrend", FieldKind::Text, [](const S& s) { return Text(DetrendName(s.options.detrend)); }),
+            Field<S>("hp_lambda", FieldKind::Real, [](const S& s) { return Number(s.options.hp_lambda); }),
+            Field<S>("exclude_after_reentry", FieldKind::Count,
+                     [](const S& s) { return Number(s.options.exclude_after_reentry); }),
+            Field<S>("samples", FieldKind::Count, [](const S& s) { return Number(static_cast<double>(s.samples)); }),
+        }};
+        const std::pair<const char*, const OutputTable*> statistics[] = {
+            {"count", &sample_statistic_table<&S::count>()},
+            {"mean", &sample_statistic_table<&S::mean>()},
+            {"median", &sample_statistic_table<&S::median>()},
+            {"sd", &sample_statistic_table<&S::sd>()},
+            {"se", &sample_statistic_table<&S::se>()}};
+        for (const auto& [name, nested] : statistics)
+            t.fields.push_back(Field<S>(name, FieldKind::Record, [n = nested](const S& s) { return Nested(*n, &s); }));
+        return t;
+    }();
+    return table;
+}
+
+const OutputTable& PathMomentsTable()
+{
+    using R = PathMomentsRecord;
+    static const OutputTable table = [] {
+        OutputTable t;
+        // MomentsTable's fields, over the record's moments.
+        for (const OutputField& f : MomentsTable().fields)
+            t.fields.push_back({f.name, f.kind, f.shape,
+                                [get = f.get](const void* r) { return get(&static_cast<const R*>(r)->moments); }});
+        t.fields.push_back(
+            Field<R>("samples", FieldKind::Record, [](const R& r) { return Nested(SampleMomentsTable(), &r.samples); }));
+        return t;
+    }();
+    return table;
+}
+
+Output PathMomentsOutput(const PathMomentsRecord& record) { return {&PathMomentsTable(), &record, {}}; }
+
+Refusal ComputePathMoments(const Parms& parms, const std::array<PathsField, kPathsFields>& fields,
+                           const std::vector<PathOption>& options, PathMomentsRecord& record)
+{
+    SampleOptions sample_options;
     std::string message;
-    if (ReadPaths(fields, view, message)) return RefusalOf("BadPaths", message);
-    if (PathMoments(view, moments)) return {"Moments", "Error computing the moments."};
+    if (ReadSampleOptions(options, sample_options, message)) return RefusalOf("BadOption", message);
+    PathsView view;
+    if (Refusal r = ReadPathsOf(parms, fields, view)) return r;
+    if (PathMoments(parms, view, record.moments) ||
+        ComputeSampleMoments(parms, view, sample_options, record.samples))
+        return {"Moments", "Error computing the moments."};
     return {};
 }

@@ -4,7 +4,10 @@
 
 #include <array>
 
+#include <vector>
+
 #include "analysis/moments.h"
+#include "analysis/sample_moments.h"
 #include "analysis/stationary_distribution.h"
 #include "model/output_table.h"
 #include "model/refusal.h"
@@ -22,6 +25,23 @@ Output MomentsOutput(const Moments& moments);
 // ComputeChain.
 Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments& moments);
 
-// The moments of simulated paths given as the host holds their fields:
-// BadPaths naming the field ReadPaths refuses, Moments when they fail.
-Refusal ComputePathMoments(const std::array<PathsField, kPathsFields>& fields, Moments& moments);
+// The moments of simulated paths and of their samples.
+struct PathMomentsRecord {
+    Moments moments;
+    SampleMoments samples;
+};
+
+// The fields of MomentsTable and `samples`, SampleMomentsTable: the options
+// of the samples, their number, and each moment's count, mean, median, sd
+// and se across them.
+const OutputTable& PathMomentsTable();
+const OutputTable& SampleMomentsTable();
+Output PathMomentsOutput(const PathMomentsRecord& record);
+
+// The moments of simulated paths given as the host holds their fields, with
+// the options of the samples: BadOption for an option ReadSampleOptions
+// refuses, BadPaths naming the field ReadPaths refuses, Moments when they
+// fail.
+Refusal ComputePathMoments(const Parms& parms, const std::array<PathsField, kPathsFields>& fields,
+                           const std::vector<PathOption>& options, PathMomentsRecord& record);
+

@@ -14,22 +14,26 @@
 #include "solver/kernels/reported_quantities.h"
 
 const std::array<const char*, kMoments> kMomentNames = {
-    "share_default",  "defaults_per_year", "default_spell_years", "mean_debt_output",   "spread_mean_bp",
-    "spread_std_bp",  "consumption_vol_rel", "corr_spread_output", "corr_tb_output",    "liquidity_discount"};
+    "share_default",    "defaults_per_year",       "defaults_per_year_access", "default_spell_years",
+    "mean_debt_output", "mean_debt_output_market", "spread_mean_bp",           "spread_std_bp",
+    "consumption_vol_rel", "corr_spread_output",   "corr_tb_output",           "liquidity_discount"};
 
 const std::array<const char*, kPathsFields> kPathsFieldNames = {
-    "in_default", "default_event", "output", "debt", "consumption", "qH", "qL", "spread_bp"};
+    "in_default", "default_event", "reentry_event", "output", "debt", "ib_next", "consumption", "qH", "qL",
+    "spread_bp"};
 
 namespace {
 
-// The means over good-standing periods: debt over annual output, the
-// spread s, s^2, s log y, log y, (log y)^2, log c, (log c)^2, the trade
-// balance over output tb, tb^2, tb log y, and the liquidity discount.
-enum Mean { kDebtOutput, kSp, kSp2, kSpLy, kLy, kLy2, kLc, kLc2, kTb, kTb2, kTbLy, kDisc, kMeans };
+// The means over good-standing periods: debt over annual output at face
+// value and at the market value of the issue, the spread s, s^2, s log y,
+// log y, (log y)^2, log c, (log c)^2, the trade balance over output tb,
+// tb^2, tb log y, and the liquidity discount.
+enum Mean { kDebtOutput, kDebtOutputMarket, kSp, kSp2, kSpLy, kLy, kLy2, kLc, kLc2, kTb, kTb2, kTbLy, kDisc, kMeans };
 
 struct Expectations {
     double p_in_default = 0;  // a period is spent in default
     double p_default = 0;     // a period is one of default
+    double p_access = 0;      // a period starts in good standing
     std::array<double, kMeans> mean{};
 };
 
@@ -46,8 +50,10 @@ std::array<double, kMoments> moments_of(const Expectations& e)
     // Four periods a year, as in the quarterly calibrations.
     return {e.p_in_default,
             4.0 * e.p_default,
+            4.0 * e.p_default / e.p_access,
             e.p_in_default / e.p_default / 4.0,
             m[kDebtOutput],
+            m[kDebtOutputMarket],
             m[kSp],
             sd_spread,
             sd_lc / sd_ly,
@@ -142,12 +148,13 @@ struct Sums {
         Expectations e;
         e.p_in_default = in_default / periods;
         e.p_default = defaults / periods;
+        e.p_access = (good + defaults) / periods;
         for (size_t k = 0; k < kMeans; ++k) e.mean[k] = v[k] / good;
         return e;
     }
 };
 
-Sums path_sums(const PathsView& p, size_t path)
+Sums path_sums(const Parms& parms, const PathsView& p, size_t path)
 {
     Sums s;
     s.periods = static_cast<double>(p.periods);
@@ -167,6 +174,8 @@ Sums path_sums(const PathsView& p, size_t path)
         const double tb = (y - c) / y;
         std::array<double, kMeans>& v = s.v;
         v[kDebtOutput] += p.debt[at] / (4.0 * y);
+        const double issued = parms.grid_b[static_cast<size_t>(p.ib_next[at]) - 1];
+        v[kDebtOutputMarket] += p.qH[at] * issued / (4.0 * y);
         v[kSp] += sp;
         v[kSp2] += sp * sp;
         v[kSpLy] += sp * ly;
@@ -182,12 +191,12 @@ Sums path_sums(const PathsView& p, size_t path)
     return s;
 }
 
-int path_moments(const PathsView& p, Moments& out)
+int path_moments(const Parms& parms, const PathsView& p, Moments& out)
 {
     std::vector<Sums> per_path(p.paths);
     Sums total;
     for (size_t q = 0; q < p.paths; ++q) {
-        per_path[q] = path_sums(p, q);
+        per_path[q] = path_sums(parms, p, q);
         total.add(per_path[q], 1.0);
     }
     out.value = moments_of(total.pooled());
@@ -228,6 +237,7 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     double in_default = 0.0;
     for (size_t s = 0; s < n; ++s) {
         e.p_default += dist.good[s] * part.def_prob[s];
+        e.p_access += dist.good[s];
         in_default += dist.in_default[s];
     }
     // A period of default is spent in default too.
@@ -254,6 +264,7 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
             const double tb = 1.0 - c.c / y;
             weight += w;
             sum[kDebtOutput] += w * (debt / (4.0 * y));
+            sum[kDebtOutputMarket] += w * (solution.qH_ND[at] * parms.grid_b[static_cast<size_t>(r.choice)] / (4.0 * y));
             sum[kSp] += w * sp;
             sum[kSp2] += w * (sp * sp);
             sum[kSpLy] += w * (sp * ly);
@@ -274,17 +285,18 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     out.periods = INFINITY;
 }
 
-int PathMoments(const PathsView& paths, Moments& moments)
+int PathMoments(const Parms& parms, const PathsView& paths, Moments& moments)
 {
     try {
-        return path_moments(paths, moments);
+        return path_moments(parms, paths, moments);
     } catch (const std::bad_alloc&) {
         console::print("Error: unable to allocate host memory for the sums of %zu paths.\n", paths.paths);
         return 1;
     }
 }
 
-int ReadPaths(const std::array<PathsField, kPathsFields>& fields, PathsView& view, std::string& message)
+int ReadPaths(const std::array<PathsField, kPathsFields>& fields, int gridsize_b, PathsView& view,
+              std::string& message)
 {
     char text[256];
     auto refuse = [&](const char* format, const char* name) {
@@ -296,7 +308,7 @@ int ReadPaths(const std::array<PathsField, kPathsFields>& fields, PathsView& vie
     for (size_t k = 0; k < fields.size(); ++k) {
         const PathsField& f = fields[k];
         const char* name = kPathsFieldNames[k];
-        const bool flags = k < 2;
+        const bool flags = k < kPathsFlagFields;
         if (f.kind == PathsField::Kind::Absent)
             return refuse("The paths have no field %s: pass the result of simulateLiquidityModel.\n", name);
         if (flags && f.kind != PathsField::Kind::Flags)
@@ -319,9 +331,34 @@ int ReadPaths(const std::array<PathsField, kPathsFields>& fields, PathsView& vie
     }
     view.periods = first.rows;
     view.paths = first.cols;
-    view.in_default = static_cast<const uint8_t*>(fields[0].data);
-    view.default_event = static_cast<const uint8_t*>(fields[1].data);
-    const double** reals[] = {&view.output, &view.debt, &view.consumption, &view.qH, &view.qL, &view.spread_bp};
-    for (size_t k = 2; k < fields.size(); ++k) *reals[k - 2] = static_cast<const double*>(fields[k].data);
+    const uint8_t** flags[] = {&view.in_default, &view.default_event, &view.reentry_event};
+    const double** reals[] = {&view.output, &view.debt, &view.ib_next, &view.consumption,
+                              &view.qH,     &view.qL,   &view.spread_bp};
+    static_assert(sizeof flags / sizeof flags[0] == kPathsFlagFields, "one pointer per flag field");
+    static_assert(sizeof reals / sizeof reals[0] == kPathsFields - kPathsFlagFields, "one pointer per real field");
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k < kPathsFlagFields)
+            *flags[k] = static_cast<const uint8_t*>(fields[k].data);
+        else
+            *reals[k - kPathsFlagFields] = static_cast<const double*>(fields[k].data);
+    }
+    // The market value of the issue reads the debt grid at ib_next.
+    for (size_t at = 0; at < view.periods * view.paths; ++at) {
+        const double choice = view.ib_next[at];
+        if (view.in_default[at] || (choice >= 1 && choice <= gridsize_b && choice == std::floor(choice))) continue;
+        std::snprintf(text, sizeof text,
+                      "Field ib_next of the paths holds %.17g in period %zu of path %zu, a good-standing period: "
+                      "expected a debt point from 1 to %d.\n",
+                      choice, at % view.periods + 1, at / view.periods + 1, gridsize_b);
+        message = text;
+        return 1;
+    }
     return 0;
+}
+
+Refusal ReadPathsOf(const Parms& parms, const std::array<PathsField, kPathsFields>& fields, PathsView& view)
+{
+    std::string message;
+    if (ReadPaths(fields, parms.gridsize_b, view, message)) return RefusalOf("BadPaths", message);
+    return {};
 }

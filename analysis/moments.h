@@ -5,7 +5,8 @@
 // toolbox/liquidityMoments.m states them): a good-standing period is one not
 // spent in default; output y is grid_y_nd of the period's TFP point;
 // consumption c is m plus the cash of the chosen debt; the trade balance is
-// y - c; logarithms are natural.
+// y - c; logarithms are natural. A period of market access is one that
+// starts in good standing: a good-standing period or a period of default.
 #pragma once
 
 #include <array>
@@ -15,10 +16,11 @@
 
 #include "analysis/stationary_distribution.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/refusal.h"
 #include "model/solution_view.h"
 #include "solver/simulate.h"
 
-constexpr int kMoments = 10;
+constexpr int kMoments = 12;
 
 // The names of the moments in the order of the record: the fields of
 // liquidityMoments' structure.
@@ -40,21 +42,24 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
 
 // Simulated paths as the moments read them: periods x paths arrays, period
 // fastest (one column per path), as simulateLiquidityModel records them.
+// ib_next is the 1-based debt choice, a grid point in every good-standing
+// period.
 struct PathsView {
     size_t periods = 0, paths = 0;
-    const uint8_t *in_default = nullptr, *default_event = nullptr;  // 0 or 1
-    const double *output = nullptr, *debt = nullptr, *consumption = nullptr, *qH = nullptr, *qL = nullptr,
-                 *spread_bp = nullptr;
+    const uint8_t *in_default = nullptr, *default_event = nullptr, *reentry_event = nullptr;  // 0 or 1
+    const double *output = nullptr, *debt = nullptr, *ib_next = nullptr, *consumption = nullptr, *qH = nullptr,
+                 *qL = nullptr, *spread_bp = nullptr;
 };
 
 // The moments pooled over all periods of all paths, each with its jackknife
-// standard error (leaving out one path at a time). Returns 0, or 1 after
-// printing that memory ran out.
-int PathMoments(const PathsView& paths, Moments& moments);
+// standard error (leaving out one path at a time); `parms` gives the debt
+// grid. Returns 0, or 1 after printing that memory ran out.
+int PathMoments(const Parms& parms, const PathsView& paths, Moments& moments);
 
-// The fields of the paths the moments read, in the order they are checked:
-// two flags, then six real arrays.
-constexpr int kPathsFields = 8;
+// The fields of the paths the analyses read, in the order they are checked:
+// three flags, then seven real arrays.
+constexpr int kPathsFields = 10;
+constexpr int kPathsFlagFields = 3;
 extern const std::array<const char*, kPathsFields> kPathsFieldNames;
 
 // One of those fields as the caller's host holds it.
@@ -68,6 +73,12 @@ struct PathsField {
 
 // Builds the view from the fields, in the order of kPathsFieldNames. Returns
 // 0, or 1 with `message` set (one line, ending in a newline): the first field
-// that is absent, of another class or of another size than in_default, or
-// paths that hold no period.
-int ReadPaths(const std::array<PathsField, kPathsFields>& fields, PathsView& view, std::string& message);
+// that is absent, of another class or of another size than in_default, paths
+// that hold no period, or a good-standing period whose ib_next is no point of
+// a debt grid of `gridsize_b` points.
+int ReadPaths(const std::array<PathsField, kPathsFields>& fields, int gridsize_b, PathsView& view,
+              std::string& message);
+
+// ReadPaths for the grid of `parms` as the entries report it: BadPaths with
+// the message.
+Refusal ReadPathsOf(const Parms& parms, const std::array<PathsField, kPathsFields>& fields, PathsView& view);

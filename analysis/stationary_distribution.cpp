@@ -468,9 +468,9 @@ StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partiti
 }
 
 Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
-                     StationaryDistribution& dist)
+                     StationaryDistribution& dist, int device)
 {
-    if (Refusal r = PartitionPolicy(parms, solution, partition)) return r;
+    if (Refusal r = PartitionPolicy(parms, solution, partition, device)) return r;
     switch (ComputeStationary(parms, partition, dist)) {
     case StationaryOutcome::Found: return {};
     case StationaryOutcome::NotUnique:

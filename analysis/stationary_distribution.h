@@ -39,8 +39,8 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 // reach the tolerance. Either way the reason has been printed.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
 
-// The exact policy's partition (on the CPU) and the stationary distribution
+// The exact policy's partition (on `device`) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
 // them. Refusal Policy, NotUnique or NotFound when they cannot be found.
 Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
-                     StationaryDistribution& dist);
+                     StationaryDistribution& dist, int device = 0);

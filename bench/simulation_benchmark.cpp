@@ -1,12 +1,14 @@
 // Solves the baseline on the CPU backend, then times what a researcher runs
 // next: the exact policy in the m shock with the stationary distribution of
-// the solved model, and Monte Carlo paths, and prints the peak memory of
-// each step. Each is timed several times; the best and the median are
-// printed.
+// the solved model, Monte Carlo paths from a given start (with burn-in) and
+// from the stationary distribution (without), their moments pooled and of
+// samples, their event study, and the spread decomposition, and prints the
+// peak memory of each step. Each is timed several times; the best and the
+// median are printed.
 //
 // Usage: simulation_benchmark [paths] [periods] [repeats]
-//   defaults: 1000 paths of 1000 periods (burn-in 500, as the module's
-//   default), 5 repeats. OMP_NUM_THREADS sets the number of threads.
+//   defaults: 1000 paths of 1000 periods (burn-in 500 from the given start),
+//   5 repeats. OMP_NUM_THREADS sets the number of threads.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,11 @@
 #include <omp.h>
 #include <sys/resource.h>
 
+#include "analysis/event_study.h"
+#include "analysis/moments.h"
+#include "analysis/path_start.h"
+#include "analysis/sample_moments.h"
+#include "analysis/spread_decomposition.h"
 #include "analysis/stationary_distribution.h"
 #include "parameter_structs.h"
 #include "modules/mex/mex_parameters.h"
@@ -114,5 +121,50 @@ int main(int argc, char** argv)
     report(what, t_paths);
     std::printf("record of the paths (host)         %.1f MiB\n", count * (11 * 8.0 + 3) / 1048576.0);
     std::printf("peak memory after the paths        %.1f MiB\n", peak_mib());
+
+    // The default start: drawn from the stationary distribution, no burn-in.
+    std::vector<double> t_start;
+    for (int r = 0; r < repeats; ++r) {
+        PathOptions s = o;
+        s.burn_in = 0;
+        s.stationary_start = true;
+        const auto start = std::chrono::steady_clock::now();
+        if (StartPaths(sol.parms, view, 0, s) || SimulatePaths(sol.parms, view, s, 0, rec)) return 1;
+        t_start.push_back(seconds_since(start));
+    }
+    std::snprintf(what, sizeof what, "%d x %d from the distribution", paths, periods);
+    report(what, t_start);
+
+    const PathsView pv{static_cast<size_t>(periods), static_cast<size_t>(paths), rec.in_default, rec.default_event,
+                       rec.reentry_event, rec.output, rec.debt, rec.ib_next, rec.consumption, rec.qH, rec.qL,
+                       rec.spread_bp};
+    std::vector<double> t_moments, t_samples, t_events, t_decomposition;
+    Moments mom;
+    SampleMoments samples;
+    EventStudy ev;
+    SpreadDecomposition dec;
+    for (int r = 0; r < repeats; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        if (PathMoments(sol.parms, pv, mom)) return 1;
+        t_moments.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        if (ComputeSampleMoments(sol.parms, pv, SampleOptions(), samples)) return 1;
+        t_samples.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        if (ComputeEventStudy(pv, 12, ev)) return 1;
+        t_events.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        if (DecomposeSpreads(sol.parms, view, 0, dec)) return 1;
+        t_decomposition.push_back(seconds_since(start));
+    }
+    report("pooled moments of the paths", t_moments);
+    std::snprintf(what, sizeof what, "moments of %zu HP samples", samples.samples);
+    report(what, t_samples);
+    std::snprintf(what, sizeof what, "event study of %zu defaults", ev.events);
+    report(what, t_events);
+    report("spread decomposition", t_decomposition);
+    std::printf("decomposition: default %.1f bp, risk premium %.1f bp, liquidity %.1f bp (iterations %g %g %g)\n",
+                dec.mean[0], dec.mean[1], dec.mean[2], dec.iterations[0], dec.iterations[1], dec.iterations[2]);
+    std::printf("peak memory at the end             %.1f MiB\n", peak_mib());
     return 0;
 }

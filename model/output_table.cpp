@@ -15,6 +15,9 @@ std::vector<size_t> Dimensions(const Shape& shape, const OutputSizes& sizes)
         case Extent::Quantities: dims.push_back(sizes.quantities); break;
         case Extent::Periods: dims.push_back(sizes.periods); break;
         case Extent::Paths: dims.push_back(sizes.paths); break;
+        case Extent::Offsets: dims.push_back(sizes.offsets); break;
+        case Extent::Levels: dims.push_back(sizes.levels); break;
+        case Extent::Pricings: dims.push_back(sizes.pricings); break;
         }
     }
     return dims;
@@ -38,6 +41,9 @@ const char* ExtentName(Extent extent)
     case Extent::Quantities: return "quantities";
     case Extent::Periods: return "periods";
     case Extent::Paths: return "paths";
+    case Extent::Offsets: return "offsets";
+    case Extent::Levels: return "levels";
+    case Extent::Pricings: return "pricings";
     }
     return "";
 }

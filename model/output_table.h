@@ -23,7 +23,7 @@ enum class FieldKind {
 };
 
 // The sizes an array's extents are given in.
-enum class Extent : uint8_t { Debt, Mpr, Tfp, Intervals, Passes, Quantities, Periods, Paths };
+enum class Extent : uint8_t { Debt, Mpr, Tfp, Intervals, Passes, Quantities, Periods, Paths, Offsets, Levels, Pricings };
 
 // What the extents stand for in one output: the grids' point counts
 // (gridsize_b, gridsize_mpr, gridsize_tfp) and the record's own counts.
@@ -32,6 +32,8 @@ struct OutputSizes {
     size_t intervals = 0;              // the most repaid intervals of a state
     size_t passes = 0, quantities = 0;  // of a convergence record
     size_t periods = 0, paths = 0;      // of simulated paths
+    size_t offsets = 0, levels = 0;     // of an event study: its window and its quantiles
+    size_t pricings = 0;                // of a spread decomposition
 };
 
 // How an array reaches the caller.

@@ -2,17 +2,19 @@
 # MATLAB, CPU and CUDA folders), the test layer's module objects, the main
 # job's build and the help test take their modules from this list.
 #
-#   liq_module(<name> [DEVICE] [ANALYSIS])
+#   liq_module(<name> [DEVICE] [ANALYSIS] [ESTIMATION])
 # DEVICE: the module runs the solver's kernels, so the CUDA folder holds a
 # device build of it (the others are copied there from the CPU build).
 # ANALYSIS: it links the host-side analysis library (Eigen).
+# ESTIMATION: it links the estimation on top of that (NLopt).
 # The entry is modules/<name>/<name>.cpp, its help text modules/<name>/<name>.m.
 set(LIQ_MODULES "")
 macro(liq_module name)
-  cmake_parse_arguments(_liq_module "DEVICE;ANALYSIS" "" "" ${ARGN})
+  cmake_parse_arguments(_liq_module "DEVICE;ANALYSIS;ESTIMATION" "" "" ${ARGN})
   list(APPEND LIQ_MODULES ${name})
   set(LIQ_MODULE_DEVICE_${name} ${_liq_module_DEVICE})
   set(LIQ_MODULE_ANALYSIS_${name} ${_liq_module_ANALYSIS})
+  set(LIQ_MODULE_ESTIMATION_${name} ${_liq_module_ESTIMATION})
 endmacro()
 
 liq_module(runLiquidityVfi DEVICE)
@@ -21,7 +23,10 @@ liq_module(inspectLegacyInputs)
 liq_module(liquidityPolicy DEVICE)
 liq_module(liquidityDistribution DEVICE ANALYSIS)
 liq_module(liquidityMoments DEVICE ANALYSIS)
-liq_module(simulateLiquidityModel DEVICE)
+liq_module(simulateLiquidityModel DEVICE ANALYSIS)
+liq_module(liquidityEventStudy ANALYSIS)
+liq_module(liquiditySpreadDecomposition DEVICE ANALYSIS)
+liq_module(estimateLiquidityModel DEVICE ANALYSIS ESTIMATION)
 
 # The modules with a device build, and the others.
 set(LIQ_DEVICE_MODULES "")
@@ -38,6 +43,9 @@ endforeach()
 # solver of `backend` (cpu or cuda) when it runs on the device.
 function(liq_module_libraries out name backend)
   set(_libs "")
+  if(LIQ_MODULE_ESTIMATION_${name})
+    list(APPEND _libs liq_estimation)
+  endif()
   if(LIQ_MODULE_ANALYSIS_${name})
     list(APPEND _libs liq_analysis)
   endif()

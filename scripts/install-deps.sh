@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ octave liboctave-dev libgtest-dev python3 python3-dev python3-venv gnuplot-nox
-  fonts-freefont-otf librandom123-dev libeigen3-dev)
+  fonts-freefont-otf librandom123-dev libeigen3-dev libnlopt-dev)
 # Thrust ships with the CUDA toolkit; without one, Debian's package provides it.
 if [ ! -f /usr/local/cuda/include/cccl/thrust/extrema.h ]; then
   packages+=(libthrust-dev)

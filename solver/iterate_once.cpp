@@ -2,11 +2,9 @@
 
 #include "platform/device_launch.h"
 #include "platform/hostdev.h"
+#include "solver/expectation_stages.h"
 #include "solver/kernels/update_compute_errors.h"
-#include "solver/kernels/vfi_interpolate.h"
 #include "solver/kernels/vfi_iterate.h"
-#include "solver/kernels/vfi_update1.h"
-#include "solver/kernels/vfi_update2.h"
 
 namespace {
 
@@ -24,9 +22,6 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
 {
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
 
-    const double* P_y = a.P_y.get();
-    const double* P_mpr = a.P_mpr.get();
-    const double* Q_y_mpr_ynext = a.Q_y_mpr_ynext.get();
     double* CVD = a.CVD.get();
     double* CVND = a.CVND.get();
     double* qH_ND = a.qH_ND.get();
@@ -40,21 +35,14 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     double* payL_ND = a.payL_ND.get();
     double* defprob_now = a.defprob_now.get();
     double* defthresh = a.defthresh.get();
-    double* EVD = a.EVD.get();
     double* CVND_new = a.CVND_new.get();
     double* qH_ND_new = a.qH_ND_new.get();
     double* qL_ND_new = a.qL_ND_new.get();
-    double* EqH_D = a.EqH_D.get();
-    double* EqL_D = a.EqL_D.get();
     double* defprob_new = a.defprob_new.get();
-    double* CVND_reenter = a.CVND_reenter.get();
-    double* qH_ND_reenter = a.qH_ND_reenter.get();
-    double* qL_ND_reenter = a.qL_ND_reenter.get();
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
-                       a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
+    const ExpectationStages e = MakeExpectationStages(a, n);
 
     // The order is load-bearing: each stage reads what the ones before wrote,
     // and the blends overwrite the fresh arrays with the changes, so they
@@ -67,25 +55,7 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
                           vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
                                       qL_D, CVND, defprob);
                       }),
-        device::stage("vfi_update1_mpr_sums", n,
-                      [=] LIQ_LAMBDA(int t) {
-                          vfi_update1_mpr_sums(t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
-                      }),
-        device::stage("vfi_update1", n,
-                      [=] LIQ_LAMBDA(int t) {
-                          vfi_update1(t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D,
-                                      defprob_new, sums);
-                      }),
-        device::stage("vfi_interpolate", n,
-                      [=] LIQ_LAMBDA(int t) {
-                          vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new,
-                                          qL_ND_new);
-                      }),
-        device::stage("vfi_update2", n,
-                      [=] LIQ_LAMBDA(int t) {
-                          vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter,
-                                      qL_ND_reenter);
-                      }),
+        e.mpr_sums, e.expectations, e.reentry, e.default_state,
         device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},
                       Blend{defprob, defprob_new, wDef}, Blend{qH_ND, qH_ND_new, wQ}, Blend{qL_ND, qL_ND_new, wQ},
                       Blend{qH_D, qH_D_new, wQ}, Blend{qL_D, qL_D_new, wQ}),

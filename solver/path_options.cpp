@@ -14,50 +14,7 @@ namespace {
 // 9 GB of output.
 constexpr double kMaxRecordedPeriods = 1e8;
 
-struct Reader {
-    const std::vector<PathOption>& given;
-    std::string& message;
-
-    // `format` takes the name and, where it has them, two %.17g bounds.
-    int refuse(const char* format, const char* name, double a = 0, double b = 0)
-    {
-        char text[256];
-        std::snprintf(text, sizeof text, format, name, a, b);
-        message = text;
-        return 1;
-    }
-
-    // The values of option `name`; empty when it is absent.
-    int values(const char* name, std::vector<double>& v)
-    {
-        v.clear();
-        for (const PathOption& o : given) {
-            if (o.name != name) continue;
-            if (!o.refusal.empty()) {
-                message = o.refusal;
-                return 1;
-            }
-            v = o.values;
-        }
-        return 0;
-    }
-
-    // A scalar integer option in [lo, hi], or `fallback` when absent.
-    int integer(const char* name, double lo, double hi, double fallback, double& value)
-    {
-        std::vector<double> v;
-        if (values(name, v)) return 1;
-        if (v.empty()) {
-            value = fallback;
-            return 0;
-        }
-        if (v.size() != 1) return refuse("Option %s must be a scalar.\n", name);
-        if (!(v[0] >= lo && v[0] <= hi && v[0] == std::floor(v[0])))
-            return refuse("Option %s must be an integer from %.17g to %.17g.\n", name, lo, hi);
-        value = v[0];
-        return 0;
-    }
-
+struct Reader : OptionReader {
     // One 0-based start value per path: the option's 1-based values (one, or
     // one per path), or `fallback` (1-based) when absent.
     int start(const char* name, int points, int paths, double fallback, std::vector<int32_t>& out)
@@ -87,11 +44,18 @@ struct Reader {
 int ReadPathOptions(const std::vector<PathOption>& given, const Parms& parms, PathOptions& o, int& device,
                     std::string& message)
 {
-    Reader r{given, message};
+    Reader r{{given, message}};
+    // Without an initial state the paths start from the stationary
+    // distribution and need no burn-in; from a given state they do.
+    bool explicit_start = false;
+    for (const PathOption& g : given)
+        for (const char* name : {"initial_iy", "initial_impr", "initial_ib", "initial_default"})
+            explicit_start = explicit_start || g.name == name;
     double periods, paths, burn_in, seed, first_path, dev;
     if (r.integer("periods", 1, INT32_MAX, 1000, periods) || r.integer("paths", 1, INT32_MAX, 1000, paths) ||
-        r.integer("burn_in", 0, INT32_MAX, 500, burn_in) || r.integer("seed", 0, 4294967295.0, 0, seed) ||
-        r.integer("first_path", 1, 0x1p53, 1, first_path) || r.integer("device", 0, INT32_MAX, 0, dev))
+        r.integer("burn_in", 0, INT32_MAX, explicit_start ? 500 : 0, burn_in) ||
+        r.integer("seed", 0, 4294967295.0, 0, seed) || r.integer("first_path", 1, 0x1p53, 1, first_path) ||
+        r.integer("device", 0, INT32_MAX, 0, dev))
         return 1;
     if (periods + burn_in > INT32_MAX) {
         message = "Options periods and burn_in must add up to at most 2^31 - 1.\n";
@@ -106,10 +70,13 @@ int ReadPathOptions(const std::vector<PathOption>& given, const Parms& parms, Pa
     o.burn_in = static_cast<int>(burn_in);
     o.seed = static_cast<uint64_t>(seed);
     o.first_path = static_cast<int64_t>(first_path) - 1;
+    o.stationary_start = !explicit_start;
     device = static_cast<int>(dev);
+    if (o.stationary_start) return 0;
 
-    // By default a path starts in good standing without debt at the median
-    // TFP and mpr points, the means of their processes.
+    // What a given start leaves out: good standing without debt at the
+    // middle TFP and mpr points, ceil(n / 2) (1-based; of an even grid the
+    // lower of the two middle points).
     const int ny = parms.gridsize_tfp;
     const int nmpr = parms.gridsize_mpr;
     if (r.start("initial_iy", ny, o.paths, std::ceil(ny / 2.0), o.iy) ||

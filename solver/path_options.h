@@ -8,18 +8,11 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/refusal.h"
+#include "solver/option_reader.h"
 #include "solver/simulate.h"
 
 // The options, in the order they are read.
 extern const std::vector<const char*> kPathOptionNames;
-
-// One option the caller gave: its values (numbers, or logicals as 0 and 1),
-// or, when the host cannot take the value, the message that says why.
-struct PathOption {
-    std::string name;
-    std::vector<double> values;
-    std::string refusal;
-};
 
 // Reads `given` (options absent from it take their defaults) into `o` and
 // `device`. Returns 0, or 1 with `message` set: the refusal of the first

@@ -40,13 +40,16 @@ struct PolicyTables {
 // Returns 0, or 1 after printing that memory ran out.
 int TabulatePolicy(const Parms& parms, const Partition& partition, PolicyTables& tables);
 
-// What to simulate. The start arrays hold one 0-based point per path.
+// What to simulate. The start arrays hold one 0-based point per path; with
+// `stationary_start` they are empty until the starts are drawn from the
+// stationary distribution (analysis/path_start.h).
 struct PathOptions {
     int periods = 0;
     int paths = 0;
     int burn_in = 0;
     uint64_t seed = 0;
     int64_t first_path = 0;  // 0-based number of the first path, for its random numbers
+    bool stationary_start = false;
     std::vector<int32_t> iy, impr, ib;
     std::vector<uint8_t> in_default;
 };

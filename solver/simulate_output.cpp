@@ -44,9 +44,9 @@ Refusal policy_failed() { return {"Policy", "Error computing the policy."}; }
 
 }  // namespace
 
-Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition)
+Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device)
 {
-    return ComputePartition(parms, solution, 0, partition) ? policy_failed() : Refusal{};
+    return ComputePartition(parms, solution, device, partition) ? policy_failed() : Refusal{};
 }
 
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables)
@@ -75,9 +75,11 @@ const std::array<PathsOutputField, kPathsOutputFields> kPathsOutput = {{
 
 const Shape kPathsShape{Layout::Grid, {E::Periods, E::Paths}};
 
+Refusal SimulationFailed() { return {"Simulate", "Error simulating the paths."}; }
+
 Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
                  const PathRecord& record)
 {
-    if (SimulatePaths(parms, solution, options, useDevice, record)) return {"Simulate", "Error simulating the paths."};
+    if (SimulatePaths(parms, solution, options, useDevice, record)) return SimulationFailed();
     return {};
 }

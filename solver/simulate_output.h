@@ -14,9 +14,9 @@
 const OutputTable& PolicyTable();
 Output PolicyOutput(const Parms& parms, const PolicyTables& tables);
 
-// The exact policy's partition on the CPU, and its tables; Policy when
+// The exact policy's partition on `device`, and its tables; Policy when
 // either fails.
-Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition);
+Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device = 0);
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables);
 
 // One field of simulated paths: a periods x paths array of doubles or of
@@ -31,6 +31,9 @@ constexpr int kPathsOutputFields = 14;
 // In the order of the entries' structure.
 extern const std::array<PathsOutputField, kPathsOutputFields> kPathsOutput;
 extern const Shape kPathsShape;
+
+// Simulate: "Error simulating the paths."
+Refusal SimulationFailed();
 
 // SimulatePaths as the entries report it: Simulate when it fails.
 Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,

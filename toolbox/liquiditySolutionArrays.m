@@ -19,7 +19,8 @@ function a = liquiditySolutionArrays(out, p)
 %     grid_mpr          nmpr x 1 market-price-of-risk grid
 %     tfp_profile       1 x 3 TFP indices of the low (first), median
 %                       (ceil(ny/2)) and high (last) point
-%     mpr_profile       index of the median mpr point, ceil(nmpr/2)
+%     mpr_profile       index of the middle mpr point, ceil(nmpr/2) (of an
+%                       even grid the lower of the two middle points)
 %     CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, defthresh, idx_bchoice
 %                       nb x nmpr x ny arrays: element (ib, impr, iy) belongs
 %                       to debt point ib, mpr point impr and TFP point iy.

@@ -13,7 +13,8 @@ function h = plotLiquidityConvergence(info, p, file)
 %   and errtolV, and a dashed vertical line where each regime of damping
 %   weights begins. The title gives the verdict: converged, or the stop
 %   reason with the quantity farthest from its tolerance, and the period of
-%   the errors' cycle when INFO found one.
+%   the errors' cycle when INFO found one. The foot of the figure names the
+%   calibration.
 %
 %   Inputs:
 %     INFO  second output of runLiquidityVfi
@@ -91,6 +92,7 @@ if info.cycle.found
   verdict = sprintf('%s; errors repeat with period %d', verdict, info.cycle.period);
 end
 title(ax, verdict, 'color', colour, 'fontweight', 'bold', 'interpreter', 'none');
+addCaption(h, p, 9);
 
 if saving
   saveFigure(h, file, widthPx, heightPx, nargout > 0);

@@ -11,7 +11,7 @@ function h = plotLiquidityPath(sim, p, path, file)
 %   grey: (a) output (grid_y_nd in good standing, output net of the default
 %   cost in default), (b) debt carried into the period over four times the
 %   period's output, (c) annualised spread of the chosen issue in basis
-%   points (none in default).
+%   points (none in default). The foot of the figure names the calibration.
 %
 %   Example:
 %       sim = simulateLiquidityModel(p, out, struct('periods', 400, 'paths', 10));
@@ -63,6 +63,7 @@ for k = 1:3
   title(ax, series{k, 3});
 end
 xlabel(ax, sprintf('period (path %d; grey: in default)', path));
+addCaption(h, p, 10);
 
 if saving
   saveFigure(h, file, widthPx, heightPx, nargout > 0);

@@ -11,14 +11,19 @@ function h = plotLiquiditySolution(out, p, file)
 %   the final errors (in red, with the errors, when it did not).
 %
 %   Every panel shows the low (first), median and high (last) TFP point at
-%   the median mpr point; colour marks the TFP point, solid lines belong to
-%   high-valuation holders and dashed lines to low-valuation holders, as the
-%   key at the top says. Reference lines have their own legend, placed in
-%   the corner of the panel that hides the fewest curve points.
+%   the middle mpr point, ceil(nmpr/2) (of an even grid the lower of the two
+%   middle points; the key names it); colour marks the TFP point (blue,
+%   green, red), solid lines belong to high-valuation holders and dashed
+%   lines to low-valuation holders, as the key at the top says (in grey).
+%   Reference lines have their own legend, placed in the corner of the
+%   panel that hides the fewest curve points. The foot of the figure names
+%   the calibration: the keys of P that differ from baseline_parameters.
 %     (a) good-standing prices qH_ND and qL_ND against next-period debt,
 %         with the risk-free price (M+(1-M)z)/(M+r)
 %     (b) annualised spread of those prices over the risk-free rate, in
-%         basis points (capped axis; infinite where the price is zero)
+%         basis points (axis capped at 3000 bp when lower spreads lie below
+%         it; infinite where the price is zero, and the panel says so when
+%         no spread is finite)
 %     (c) next-period default probability against next-period debt, with
 %         the cap max_def_prob on debt-raising choices
 %     (d) debt policy: chosen next-period debt against current debt, with
@@ -49,7 +54,9 @@ widthPx = 1400;
 heightPx = 900;
 [h, restoreWarnings] = newFigure(widthPx, heightPx, saving);
 
-colours = [0.00 0.35 0.80; 0.15 0.15 0.15; 0.85 0.20 0.10];
+colours = [0.00 0.35 0.80; 0.10 0.60 0.20; 0.85 0.20 0.10];
+% The holders' key entries in grey: no TFP point's colour.
+keyGrey = [0.45 0.45 0.45];
 iy = a.tfp_profile;
 im = a.mpr_profile;
 tfpNames = {'low', 'median', 'high'};
@@ -78,21 +85,36 @@ placeLegend(ax, riskFree, {sprintf('risk-free price %.3f', a.q_riskfree)}, width
 % borrowing limit does not flatten the rest
 ax = panel(2, fontSize, b);
 capBp = 3000;
-spreadRange = [0 0];
+finiteSpreads = [];
 for t = 1:3
   sH = finiteOrNaN(a.spreadH_ND(:, im, iy(t)));
   sL = finiteOrNaN(a.spreadL_ND(:, im, iy(t)));
   plot(ax, b, sH, '-', 'color', colours(t, :), 'linewidth', 2);
   plot(ax, b, sL, '--', 'color', colours(t, :), 'linewidth', 1.5);
-  spreadRange = [min([spreadRange(1); sH(:); sL(:)]), max([spreadRange(2); sH(:); sL(:)])];
+  finiteSpreads = [finiteSpreads; sH(isfinite(sH)); sL(isfinite(sL))]; %#ok<AGROW>
 end
-ylim(ax, [spreadRange(1), max(100, min(capBp, 1.05 * spreadRange(2)))]);
 xlabel(ax, xNext);
 ylabel(ax, 'annualised spread (basis points)');
-if spreadRange(2) > capBp
-  title(ax, sprintf('(b) Spread over the risk-free rate (axis capped at %d bp)', capBp));
-else
+if isempty(finiteSpreads)
+  ylim(ax, [0 100]);
+  text(mean(b([1 end])), 50, 'no finite spread: every price here is 0', 'parent', ax, ...
+       'horizontalalignment', 'center', 'fontsize', fontSize);
   title(ax, '(b) Spread over the risk-free rate');
+else
+  low = min([0; finiteSpreads]);
+  high = max(finiteSpreads);
+  capped = high > capBp && min(finiteSpreads) < capBp;
+  if capped
+    top = capBp;
+  else
+    top = max(low + 100, 1.05 * high);
+  end
+  ylim(ax, [low, top]);
+  if capped
+    title(ax, sprintf('(b) Spread over the risk-free rate (axis capped at %d bp)', capBp));
+  else
+    title(ax, '(b) Spread over the risk-free rate');
+  end
 end
 
 % (c) default probabilities
@@ -150,12 +172,12 @@ hk = zeros(1, 5);
 for t = 1:3
   hk(t) = plot(key, NaN, NaN, '-', 'color', colours(t, :), 'linewidth', 2);
 end
-hk(4) = plot(key, NaN, NaN, '-', 'color', [0 0 0], 'linewidth', 2);
-hk(5) = plot(key, NaN, NaN, '--', 'color', [0 0 0], 'linewidth', 1.5);
+hk(4) = plot(key, NaN, NaN, '-', 'color', keyGrey, 'linewidth', 2);
+hk(5) = plot(key, NaN, NaN, '--', 'color', keyGrey, 'linewidth', 1.5);
 legend(hk, [tfpLabel, {'high-valuation holders (q^H)', 'low-valuation holders (q^L)'}], ...
        'orientation', 'horizontal', 'location', 'north', 'fontsize', fontSize + 1);
 % gnuplot cannot take a line break inside one text, hence two.
-text(0, 0.9, 'median mpr point', 'parent', key, 'fontsize', fontSize + 1);
+text(0, 0.9, sprintf('mpr point %d of %d', im, a.nmpr), 'parent', key, 'fontsize', fontSize + 1);
 text(0, 0.1, sprintf('(mpr = %g)', a.grid_mpr(im)), 'parent', key, 'fontsize', fontSize + 1);
 % The title: the solver's own verdict on the final errors, so that an
 % unconverged solution never looks like a converged one.
@@ -170,6 +192,7 @@ end
 banner = axes('parent', h, 'position', [0.05 0.965 0.9 0.03], 'visible', 'off', 'xlim', [0 1], 'ylim', [0 1]);
 text(0.5, 0.5, status, 'parent', banner, 'horizontalalignment', 'center', 'color', colour, ...
      'fontsize', fontSize + 3, 'fontweight', 'bold', 'tag', 'convergence status');
+addCaption(h, p, fontSize);
 
 if saving
   saveFigure(h, file, widthPx, heightPx, nargout > 0);
@@ -180,7 +203,7 @@ function ax = panel(k, fontSize, b)
 ax = subplot(2, 3, k);
 % Room at the top for the title and the key.
 pos = get(ax, 'position');
-set(ax, 'position', [pos(1), 0.9 * pos(2), pos(3), 0.9 * pos(4)]);
+set(ax, 'position', [pos(1), 0.03 + 0.88 * pos(2), pos(3), 0.88 * pos(4)]);
 hold(ax, 'on');
 xlim(ax, [b(1) b(end)]);
 box(ax, 'on');

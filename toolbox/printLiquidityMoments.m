@@ -1,65 +1,49 @@
-function text = printLiquidityMoments(mom, data)
+function text = printLiquidityMoments(varargin)
 %PRINTLIQUIDITYMOMENTS Print the moments of a solved model as a paper's table.
-%   PRINTLIQUIDITYMOMENTS(MOM) prints the moments MOM of liquidityMoments in
-%   one model column: exact moments as they are, moments from paths with
-%   their standard errors in parentheses.
-%   PRINTLIQUIDITYMOMENTS(MOM, DATA) adds a data column first: DATA is a
-%   structure with any of the field names of MOM, in the units of MOM
-%   (shares and ratios as fractions, spreads in basis points); moments it
-%   lacks are left blank.
+%   PRINTLIQUIDITYMOMENTS(T) prints the table T of liquidityMomentsTable.
+%   PRINTLIQUIDITYMOMENTS(A, B, ...) prints liquidityMomentsTable(A, B, ...):
+%   any of the exact moments, the moments of paths, a spread decomposition
+%   and a structure of data moments, in any order, e.g.
+%   PRINTLIQUIDITYMOMENTS(EXACT, MC, DATA, D).
 %   TEXT = PRINTLIQUIDITYMOMENTS(...) returns the table as a string instead
 %   of printing it.
 %
-%   Shares, frequencies, debt to output and the liquidity discount are
-%   shown in percent.
+%   Columns: Exact, Simulated with its standard error, Data and Model -
+%   Data (the simulated value where there is one, else the exact one), and
+%   with samples the median and standard deviation across them. Shares,
+%   frequencies, debt to output, standard deviations of a share and the
+%   liquidity discount are in percent; a column without any entry is left
+%   out. Notes below the table say what each column rests on.
 %
 %   Example:
-%       mom = liquidityMoments(p, out);
-%       printLiquidityMoments(mom, struct('defaults_per_year', 0.03, 'spread_mean_bp', 815));
+%       exact = liquidityMoments(p, out);
+%       mc = liquidityMoments(p, out, simulateLiquidityModel(p, out, struct()));
+%       printLiquidityMoments(exact, mc, struct('defaults_per_year', 0.03, 'spread_mean_bp', 815));
 %
-%   See also LIQUIDITYMOMENTS.
+%   See also LIQUIDITYMOMENTSTABLE, EXPORTLIQUIDITYMOMENTS, LIQUIDITYMOMENTS.
 
-if nargin < 2
-  data = struct();
+t = asTable(varargin);
+[header, cells] = momentCells(t);
+% Each column as wide as its longest entry and two spaces.
+widths = zeros(1, numel(header));
+for c = 1:numel(header)
+  widths(c) = 2 + max(cellfun(@numel, [header(c); cells(:, c)]));
 end
-table_rows = {'defaults_per_year',   'Defaults per year (%)',                  100, '%.2f';
-        'share_default',       'Share of periods in default (%)',         100, '%.2f';
-        'default_spell_years', 'Mean default spell (years)',              1,   '%.2f';
-        'mean_debt_output',    'Mean debt / annual output (%)',           100, '%.2f';
-        'spread_mean_bp',      'Mean spread (bp)',                        1,   '%.1f';
-        'spread_std_bp',       'Std. dev. of spread (bp)',                1,   '%.1f';
-        'consumption_vol_rel', 'Std(log c) / std(log y)',                 1,   '%.3f';
-        'corr_spread_output',  'Corr(spread, log y)',                     1,   '%.3f';
-        'corr_tb_output',      'Corr(tb/y, log y)',                       1,   '%.3f';
-        'liquidity_discount',  'Mean liquidity discount 1 - qL/qH (%)',   100, '%.3f'};
-withData = ~isempty(fieldnames(data));
-fromPaths = strcmp(mom.source, 'paths');
-if fromPaths
-  title = sprintf('Moments of the model (%d simulated periods; standard errors in parentheses)', mom.periods);
-else
-  title = 'Moments of the model (exact, stationary distribution)';
+lines = {t.title};
+line = '';
+for c = 1:numel(header)
+  line = [line padded(header{c}, widths(c), c == 1)]; %#ok<AGROW>
 end
-lines = {title};
-header = sprintf('  %-40s', 'Moment');
-if withData
-  header = [header sprintf('%12s', 'Data')];
-end
-lines{end + 1} = [header sprintf('%22s', 'Model')];
-for k = 1:size(table_rows, 1)
-  [name, label, scale, fmt] = table_rows{k, :};
-  line = sprintf('  %-40s', label);
-  if withData
-    if isfield(data, name)
-      line = [line sprintf('%12s', sprintf(fmt, scale * data.(name)))];
-    else
-      line = [line sprintf('%12s', '')];
-    end
+lines{end + 1} = ['  ' strtrim_right(line)];
+for r = 1:size(cells, 1)
+  line = '';
+  for c = 1:size(cells, 2)
+    line = [line padded(cells{r, c}, widths(c), c == 1)]; %#ok<AGROW>
   end
-  value = sprintf(fmt, scale * mom.(name));
-  if fromPaths
-    value = sprintf(['%s (' fmt ')'], value, scale * mom.se.(name));
-  end
-  lines{end + 1} = [line sprintf('%22s', value)];
+  lines{end + 1} = ['  ' strtrim_right(line)]; %#ok<AGROW>
+end
+for k = 1:numel(t.notes)
+  lines{end + 1} = ['  ' t.notes{k}]; %#ok<AGROW>
 end
 table = sprintf('%s\n', lines{:});
 if nargout > 0
@@ -67,4 +51,24 @@ if nargout > 0
 else
   fprintf('%s', table);
 end
+end
+
+function t = asTable(args)
+if numel(args) == 1 && isfield(args{1}, 'rows')
+  t = args{1};
+else
+  t = liquidityMomentsTable(args{:});
+end
+end
+
+function s = padded(s, width, left)
+if left
+  s = sprintf(sprintf('%%-%ds', width), s);
+else
+  s = sprintf(sprintf('%%%ds', width), s);
+end
+end
+
+function s = strtrim_right(s)
+s = regexprep(s, '\s+$', '');
 end

@@ -3,7 +3,8 @@ function s = summarizeLiquiditySolution(out, p, info)
 %   S = SUMMARIZELIQUIDITYSOLUTION(OUT, P) prints a summary of the result OUT
 %   of runLiquidityVfi solved with the parameter structure P and returns the
 %   printed numbers in S. The profiles are taken at the low (first), median
-%   and high (last) TFP point, all at the median mpr point.
+%   and high (last) TFP point, all at the middle mpr point ceil(nmpr/2) (of
+%   an even grid the lower of the two middle points).
 %   S = SUMMARIZELIQUIDITYSOLUTION(OUT, P, INFO) also prints, from the
 %   second output INFO of runLiquidityVfi, why the solve stopped, where the
 %   last iteration changed most and whether the errors cycle.
@@ -42,7 +43,7 @@ function s = summarizeLiquiditySolution(out, p, info)
 %     q_riskfree            risk-free price of the bond
 %     tfp_label, tfp_index  {'low','median','high'} and their TFP indices
 %     y_level               output at those TFP points
-%     mpr_index, mpr_level  the median mpr point and its value
+%     mpr_index, mpr_level  the middle mpr point and its value
 %     qH_ND_zero_debt       1 x 3 qH_ND at zero debt at the three TFP points
 %     defprob_levels        [0.01 0.10 max_def_prob]
 %     debt_at_defprob       3 x 3 debt level (row: TFP point, column: level)
@@ -128,8 +129,8 @@ if nargin >= 3
   printStop(info, p);
 end
 
-fprintf('Profiles at the median mpr point (mpr = %g) and TFP points low/median/high (output %s)\n', ...
-        s.mpr_level, strtrim(sprintf('%.4g ', s.y_level)));
+fprintf('Profiles at mpr point %d of %d (mpr = %g) and TFP points low/median/high (output %s)\n', ...
+        s.mpr_index, a.nmpr, s.mpr_level, strtrim(sprintf('%.4g ', s.y_level)));
 fprintf('Risk-free price (M+(1-M)z)/(M+r): %.6f\n', s.q_riskfree);
 fprintf('qH_ND at zero debt:');
 for t = 1:3

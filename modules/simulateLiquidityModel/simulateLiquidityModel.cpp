@@ -2,12 +2,13 @@
 // paths of the solved model, one path per device thread.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "analysis/path_start.h"
 #include "mex.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "modules/mex/mex_failure.h"
+#include "modules/mex/mex_options.h"
 #include "modules/mex/mex_solution.h"
 #include "solver/path_options.h"
 #include "solver/simulate_output.h"
@@ -16,28 +17,6 @@ namespace {
 
 const char* const kModule = "simulateLiquidityModel";
 const char* const kUsage = "Correct format: sim = simulateLiquidityModel(parm_struc, out, opts)\n";
-
-// An option as the shared reader takes it: numeric or logical, real and
-// full; the values of a class other than double or logical only when there
-// is one (mxGetScalar converts it).
-PathOption option_of(const mxArray* f, const char* name)
-{
-    PathOption o{name};
-    const size_t count = mxGetNumberOfElements(f);
-    if (!(mxIsNumeric(f) || mxIsLogical(f)) || mxIsComplex(f) || mxIsSparse(f) || count == 0) {
-        o.refusal = OptionNotReal(name);
-    } else if (mxIsDouble(f)) {
-        o.values.assign(mxGetPr(f), mxGetPr(f) + count);
-    } else if (mxIsLogical(f)) {
-        const mxLogical* l = mxGetLogicals(f);
-        for (size_t i = 0; i < count; ++i) o.values.push_back(l[i] ? 1.0 : 0.0);
-    } else if (count == 1) {
-        o.values.assign(1, mxGetScalar(f));
-    } else {
-        o.refusal = OptionNotDoubleOrLogical(name);
-    }
-    return o;
-}
 
 // A 1 x 1 structure of the paths fields, each a periods x paths array, and
 // `record` pointing into them: the simulation writes the output in place.
@@ -63,19 +42,8 @@ mxArray* create_paths(size_t periods, size_t paths, PathRecord& record)
 
 int read_options(const mxArray* opts, const Parms& parms, PathOptions& o, int& device, Failure& failure)
 {
-    std::vector<PathOption> given;
-    if (opts) {
-        for (int k = 0; k < mxGetNumberOfFields(opts); ++k) {
-            const char* name = mxGetFieldNameByNumber(opts, k);
-            bool known = false;
-            for (const char* option : kPathOptionNames) known = known || std::string(option) == name;
-            if (!known)
-                mexWarnMsgIdAndTxt("simulateLiquidityModel:UnknownOption", "%s", UnknownPathOption(name).c_str());
-        }
-        for (const char* name : kPathOptionNames)
-            if (const mxArray* f = mxGetField(opts, 0, name)) given.push_back(option_of(f, name));
-    }
-    if (const Refusal r = ReadSimulateOptions(given, parms, o, device)) return failure.set(kModule, r);
+    if (const Refusal r = ReadSimulateOptions(ReadMexOptions(kModule, opts, kPathOptionNames), parms, o, device))
+        return failure.set(kModule, r);
     return 0;
 }
 
@@ -96,7 +64,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
 
     PathRecord record;
     mxArray* out = create_paths(static_cast<size_t>(options.periods), static_cast<size_t>(options.paths), record);
-    if (const Refusal r = Simulate(parms, solution, options, device, record)) {
+    if (const Refusal r = SimulateModel(parms, solution, options, device, record)) {
         mxDestroyArray(out);
         return failure.set(kModule, r);
     }

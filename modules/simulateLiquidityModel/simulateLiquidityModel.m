@@ -12,6 +12,15 @@
 %   floored at clb and re-enters next period with probability reenterprob
 %   at the written-down debt point, otherwise keeping its debt.
 %
+%   Start: without any initial_* option each path's first state (standing,
+%   TFP, mpr and debt) is drawn from the exact stationary distribution of
+%   the solved model (liquidityDistribution), so that every recorded period
+%   is a draw from it and no burn-in is needed; the draw of a path is
+%   Philox4x64-10 with key (seed, 1) at counter (0, path, 0, 0), inverted
+%   on the distribution's cumulative sums in the solver's state order (good
+%   standing first). With any initial_* option the paths start where the
+%   options say, and the ones not given take their defaults below.
+%
 %   Random numbers: Philox4x64-10 with key (seed, 0) and counter (period,
 %   path, 0, 0), burn-in periods counted from 0 and paths from
 %   first_path - 1; its four outputs move TFP, move the mpr, give m (by
@@ -26,13 +35,16 @@
 %                      (default 1000)
 %     paths            number of paths, a positive integer (default 1000)
 %     burn_in          periods simulated before the first recorded one, a
-%                      non-negative integer (default 500)
+%                      non-negative integer (default 0 from the stationary
+%                      start, 500 from a given one)
 %     seed             integer from 0 to 2^32-1 (default 0)
 %     first_path       number of the first path, for its random numbers
 %                      (default 1)
 %     initial_iy       TFP point of the first period, 1-based, one value or
-%                      one per path (default ceil(ny/2), mean log TFP)
-%     initial_impr     mpr point of the first period (default ceil(nmpr/2))
+%                      one per path (default ceil(ny/2): mean log TFP on an
+%                      odd grid, the lower middle point of an even one)
+%     initial_impr     mpr point of the first period (default ceil(nmpr/2),
+%                      likewise)
 %     initial_ib       debt point of the first period (default 1, no debt)
 %     initial_default  true to start in default (default false)
 %     device           0-based device number (default 0)
@@ -51,6 +63,8 @@
 %                      default included
 %     default_event    true in the period the borrower defaults
 %     reentry_event    true in the first good-standing period after default
+%                      (not in a period of re-entry in which the borrower
+%                      defaults at once: that one is spent in default)
 %     ib_next          1-based chosen debt index, 0 where none
 %     debt             debt carried into the period (face value)
 %     consumption      m + cash of the chosen debt, or consumption in default
@@ -72,6 +86,9 @@
 %     simulateLiquidityModel:Simulate  "Error simulating the paths.": a
 %         device allocation, copy or launch failed (printed with the
 %         reason; everything is released).
+%     simulateLiquidityModel:NotUnique, simulateLiquidityModel:NotFound
+%         the stationary start only: as for liquidityDistribution (a chain
+%         without a unique stationary distribution needs a given start).
 %
 %   Warnings: simulateLiquidityModel:NotConverged (OUT did not converge;
 %   the paths follow its last iterate), simulateLiquidityModel:UnknownOption

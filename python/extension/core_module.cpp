@@ -15,7 +15,6 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/tuple.h>
 #include <nanobind/stl/vector.h>
-#include <omp.h>
 
 #include <array>
 #include <cstdint>
@@ -26,6 +25,10 @@
 #include <vector>
 
 #include "analysis/analysis_output.h"
+#include "analysis/detrend.h"
+#include "analysis/path_start.h"
+#include "analysis/event_study_output.h"
+#include "analysis/spread_decomposition_output.h"
 #include "model/grids_output.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_table.h"
@@ -33,6 +36,8 @@
 #include "model/solution_view.h"
 #include "platform/interrupt.h"
 #include "python/extension/console_python.h"
+#include "python/extension/estimation_binding.h"
+#include "python/extension/fields.h"
 #include "python/extension/interrupt_python.h"
 #include "python/extension/output_dict.h"
 #include "solver/path_options.h"
@@ -46,8 +51,9 @@ namespace nb = nanobind;
 
 namespace {
 
-using Values = nb::ndarray<const double, nb::ndim<1>, nb::c_contig, nb::device::cpu>;
-using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+using binding::Fields;
+using binding::ThreadCount;
+using binding::view_of;
 
 // (identifier, message, result, warning): an empty identifier with the
 // result, or the module's identifier and message with an empty result;
@@ -59,24 +65,6 @@ Answer refused(const char* module, const Refusal& r, std::string warning = "")
     return {std::string(module) + ":" + r.mnemonic, r.message, {}, std::move(warning)};
 }
 
-// The reader's view of the fields; it points into their arrays.
-ParmView view_of(const Fields& fields)
-{
-    ParmView view;
-    view.has_element = true;
-    for (const auto& [name, values] : fields) {
-        ParmField f;
-        f.name = name;
-        f.numeric = values.has_value();
-        if (f.numeric) {
-            f.count = values->shape(0);
-            f.data = f.count > 0 ? values->data() : nullptr;
-        }
-        view.fields.push_back(std::move(f));
-    }
-    return view;
-}
-
 // A heap record the returned arrays share: the capsule deletes it with the
 // last of them.
 template <class T>
@@ -86,21 +74,6 @@ nb::capsule owner_of(std::unique_ptr<T>& record)
     record.release();
     return owner;
 }
-
-// The OpenMP thread count of the calling thread for one solve; 0 keeps it.
-class ThreadCount {
-public:
-    explicit ThreadCount(int threads) : saved_(omp_get_max_threads())
-    {
-        if (threads > 0) omp_set_num_threads(threads);
-    }
-    ~ThreadCount() { omp_set_num_threads(saved_); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-
-private:
-    int saved_;
-};
 
 const StrategyOptionNames kNames{"strategy", "initial_guess", "start", "start=(params0, solution0)"};
 
@@ -250,23 +223,82 @@ std::array<PathsField, kPathsFields> paths_fields(const PathsArrays& paths)
     return fields;
 }
 
+// Options as (name, values, refusal, text): text is None for a numeric
+// option.
+using Options =
+    std::vector<std::tuple<std::string, std::vector<double>, std::string, std::optional<std::string>>>;
+
+std::vector<PathOption> given_options(const Options& options)
+{
+    std::vector<PathOption> given;
+    for (const auto& [name, values, refusal, text] : options) {
+        PathOption o{name, values, refusal};
+        o.is_text = text.has_value();
+        if (text) o.text = *text;
+        given.push_back(std::move(o));
+    }
+    return given;
+}
+
 // liquidityMoments: the exact moments when `paths` is None, else those of the
-// paths. The console lines go to `stream` (None: sys.stdout); `threads` as
-// for solve.
+// paths and their samples (`options`). The console lines go to `stream`
+// (None: sys.stdout); `threads` as for solve.
 Answer moments(const Fields& params, const Fields& result, const std::optional<PathsArrays>& paths, nb::handle stream,
-               int threads)
+               int threads, const Options& options)
 {
     const console::PythonStream lines(stream.ptr());
-    std::optional<std::array<PathsField, kPathsFields>> fields;
-    if (paths) fields = paths_fields(*paths);
+    if (paths) {
+        const std::array<PathsField, kPathsFields> fields = paths_fields(*paths);
+        const std::vector<PathOption> given = given_options(options);
+        return analyse<PathMomentsRecord>(
+            "liquidityMoments", params, result,
+            [&](const Analysed& a, PathMomentsRecord& r) { return ComputePathMoments(a.parms, fields, given, r); },
+            [](const Parms&, const PathMomentsRecord& r) { return PathMomentsOutput(r); });
+    }
     return analyse<Moments>(
         "liquidityMoments", params, result,
         [&](const Analysed& a, Moments& mom) {
-            if (fields) return ComputePathMoments(*fields, mom);
             const ThreadCount count(threads);
             return ComputeMoments(a.parms, a.solution, mom);
         },
         [](const Parms&, const Moments& mom) { return MomentsOutput(mom); });
+}
+
+// liquidityEventStudy.
+Answer event_study(const Fields& params, const Fields& result, const PathsArrays& paths, double window)
+{
+    const std::array<PathsField, kPathsFields> fields = paths_fields(paths);
+    return analyse<EventStudy>(
+        "liquidityEventStudy", params, result,
+        [&](const Analysed& a, EventStudy& ev) { return ComputeEventStudyOf(a.parms, fields, window, ev); },
+        [](const Parms&, const EventStudy& ev) { return EventStudyOutput(ev); });
+}
+
+// liquiditySpreadDecomposition; `threads` as for solve.
+Answer spread_decomposition(const Fields& params, const Fields& result, int threads)
+{
+    return analyse<SpreadDecomposition>(
+        "liquiditySpreadDecomposition", params, result,
+        [&](const Analysed& a, SpreadDecomposition& d) {
+            const ThreadCount count(threads);
+            return DecomposeSpreads(a.parms, a.solution, 0, d);
+        },
+        SpreadDecompositionOutput);
+}
+
+// The cycle of `series` by `method` ("hp", "linear", "none"): the core's
+// detrending, which the sample moments use.
+nb::ndarray<nb::numpy, double> detrend(const binding::Values& series, const std::string& method, double lambda)
+{
+    Detrend how = Detrend::None;
+    for (Detrend m : {Detrend::HodrickPrescott, Detrend::Linear, Detrend::None})
+        if (method == DetrendName(m)) how = m;
+    auto cycle = std::make_unique<std::vector<double>>(series.shape(0));
+    const Detrender d(cycle->size(), how, lambda);
+    if (!cycle->empty()) d.cycle(series.data(), cycle->data());
+    const size_t shape[] = {cycle->size()};
+    double* data = cycle->data();
+    return nb::ndarray<nb::numpy, double>(data, 1, shape, owner_of(cycle));
 }
 
 // The paths of one simulation, host memory the numpy arrays share: one array
@@ -276,16 +308,13 @@ struct Paths {
     std::array<std::vector<uint8_t>, kPathsOutputFields> flags;
 };
 
-using Options = std::vector<std::tuple<std::string, std::vector<double>, std::string>>;
-
-// simulateLiquidityModel; each option given as (name, values, refusal).
+// simulateLiquidityModel; each option given as (name, values, refusal, text).
 Answer simulate(const Fields& params, const Fields& result, const Options& options)
 {
     const char* const module = "simulateLiquidityModel";
     Analysed a;
     if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
-    std::vector<PathOption> given;
-    for (const auto& [name, values, refusal] : options) given.push_back({name, values, refusal});
+    const std::vector<PathOption> given = given_options(options);
     PathOptions o;
     int device = 0;
     if (const Refusal r = ReadSimulateOptions(given, a.parms, o, device)) return refused(module, r, a.warning);
@@ -307,7 +336,7 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
     Refusal r;
     {
         nb::gil_scoped_release released;
-        r = Simulate(a.parms, a.solution, o, device, record);
+        r = SimulateModel(a.parms, a.solution, o, device, record);
     }
     if (r) return refused(module, r, a.warning);
 
@@ -344,7 +373,9 @@ nb::list output_fields(const std::string& output)
     }
     const std::pair<const char*, const OutputTable& (*)()> tables[] = {
         {"solution", SolutionTable},   {"info", ConvergenceTable},          {"grids", GridsTable},
-        {"policy", PolicyTable},       {"distribution", DistributionTable}, {"moments", MomentsTable}};
+        {"policy", PolicyTable},       {"distribution", DistributionTable}, {"moments", MomentsTable},
+        {"samples", SampleMomentsTable}, {"event_study", EventStudyTable},   {"event_series", EventSeriesTable},
+        {"spread_decomposition", SpreadDecompositionTable}};
     for (const auto& [name, table] : tables)
         if (output == name) return DescribeTable(table());
     throw nb::value_error(("no output " + output).c_str());
@@ -393,7 +424,11 @@ NB_MODULE(_core, m)
     m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
     m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
     m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
-          nb::arg("threads"));
+          nb::arg("threads"), nb::arg("options"));
+    m.def("event_study", &event_study, nb::arg("params"), nb::arg("result"), nb::arg("paths"), nb::arg("window"));
+    m.def("spread_decomposition", &spread_decomposition, nb::arg("params"), nb::arg("result"), nb::arg("threads"));
+    m.def("detrend", &detrend, nb::arg("series"), nb::arg("method"), nb::arg("lambda"));
+    m.def("sample_option_names", [] { return std::vector<std::string>(kSampleOptionNames.begin(), kSampleOptionNames.end()); });
     m.def("output_fields", &output_fields, nb::arg("output"));
     // (mnemonic, message) of the modules' own checks of their arguments.
     m.def("input_not_structure", [](std::optional<int> k) { return pair_of(InputNotStructure(position_of(k))); },
@@ -418,4 +453,5 @@ NB_MODULE(_core, m)
     m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));
+    binding::BindEstimation(m);
 }

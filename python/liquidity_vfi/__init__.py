@@ -11,18 +11,31 @@ inspect_grids(params)                   grids and transition matrices -> Grids
 policy(params, solution)                the exact policy in the m shock -> Policy
 distribution(params, solution)          the stationary distribution -> Distribution
 simulate(params, solution, **options)   Monte Carlo paths -> Paths
-moments(params, solution, paths=None)   exact moments, or from paths -> Moments
-print_moments(moments, data=None)       the moments as a paper's table
+moments(params, solution, paths=None, **options)  exact moments, or from paths -> Moments
+event_study(params, solution, paths, window)     paths around defaults -> EventStudy
+spread_decomposition(params, solution)  default, risk premium, illiquidity -> SpreadDecomposition
+moments_table / print_moments / export_moments   the moments as a paper's table, LaTeX, CSV
+summarize(solution, params, info=None)  the economic summary of a solve
+plot_solution, plot_convergence, plot_path, plot_default_map, plot_event_study,
+plot_spread_decomposition               the toolbox's figures in matplotlib
+detrend(series, method="hp", lamb=1600) the cycle the moments of samples take
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
 sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+estimate(params, bounds, targets, ...)  moment matching on the exact moments -> Estimate
 
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import (Distribution, Moments, Paths, Policy, distribution, moments, policy, print_moments,
-                        simulate)
+from ._analysis import (Distribution, EventSeries, EventStudy, Moments, Paths, Policy, SampleMoments,
+                        SpreadDecomposition, detrend, distribution, event_study, moments, policy, simulate,
+                        spread_decomposition)
+from ._figures import (calibration_caption, plot_convergence, plot_default_map, plot_event_study, plot_path,
+                       plot_solution, plot_spread_decomposition)
+from ._summary import summarize
+from ._table import MomentsTable, TableRow, export_moments, format_moments, moments_table, print_moments
 from ._baseline import baseline_parameters
+from ._estimate import Estimate, EstimationInterrupted, estimate
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
@@ -31,6 +44,28 @@ from ._sweep import sweep
 __all__ = [
     "ConvergenceInfo",
     "Distribution",
+    "EventSeries",
+    "EventStudy",
+    "MomentsTable",
+    "SampleMoments",
+    "SpreadDecomposition",
+    "TableRow",
+    "calibration_caption",
+    "detrend",
+    "event_study",
+    "export_moments",
+    "format_moments",
+    "moments_table",
+    "plot_convergence",
+    "plot_default_map",
+    "plot_event_study",
+    "plot_path",
+    "plot_solution",
+    "plot_spread_decomposition",
+    "spread_decomposition",
+    "summarize",
+    "Estimate",
+    "EstimationInterrupted",
     "Grids",
     "LiquidityVfiError",
     "Moments",
@@ -42,6 +77,7 @@ __all__ = [
     "UnknownParameterWarning",
     "baseline_parameters",
     "distribution",
+    "estimate",
     "inspect_grids",
     "load_solution",
     "moments",

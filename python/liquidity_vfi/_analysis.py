@@ -1,11 +1,10 @@
 """The solved model as a researcher uses it: the exact policy in the m shock,
-the stationary distribution, simulated paths and the moments, as
-``liquidityPolicy``, ``liquidityDistribution``, ``simulateLiquidityModel`` and
-``liquidityMoments`` give them."""
+the stationary distribution, simulated paths, the moments, the event study of
+defaults and the spread decomposition, as ``liquidityPolicy``,
+``liquidityDistribution``, ``simulateLiquidityModel``, ``liquidityMoments``,
+``liquidityEventStudy`` and ``liquiditySpreadDecomposition`` give them."""
 
 import dataclasses
-import math
-import sys
 import warnings
 from collections.abc import Mapping
 
@@ -87,19 +86,47 @@ check_fields(Paths, "paths")
 
 
 @dataclasses.dataclass(eq=False)
+class SampleMoments:
+    """``mom.samples`` of ``liquidityMoments``: the business-cycle moments of
+    samples of market access, with the options they were computed with.
+    ``count``, ``mean``, ``median``, ``sd`` and ``se`` map each moment
+    (``sd_y``, ``sd_c_over_sd_y``, ``sd_tb``, ``corr_c_y``, ``corr_tb_y``,
+    ``corr_spread_y``, ``corr_spread_tb``, ``spread_mean_bp``,
+    ``spread_sd_bp``, ``debt_output``, ``debt_output_market``) to its
+    statistic across the samples in which it is a finite number."""
+
+    sample_length: int
+    detrend: str
+    hp_lambda: float
+    exclude_after_reentry: int
+    samples: int
+    count: dict
+    mean: dict
+    median: dict
+    sd: dict
+    se: dict
+
+
+check_fields(SampleMoments, "samples")
+
+
+@dataclasses.dataclass(eq=False)
 class Moments:
     """The fields of ``liquidityMoments``' structure (see its help for the
     definitions): shares and ratios as fractions, spreads in basis points,
     per year with four periods a year. ``se`` maps each moment to its
     jackknife standard error across paths (0 for the exact moments);
     ``source`` is ``"stationary distribution"`` or ``"paths"``; ``periods``
-    the number of periods the moments rest on (infinite for the exact ones).
+    the number of periods the moments rest on (infinite for the exact ones);
+    ``samples`` the moments of samples, for moments of paths (else None).
     """
 
     share_default: float
     defaults_per_year: float
+    defaults_per_year_access: float
     default_spell_years: float
     mean_debt_output: float
+    mean_debt_output_market: float
     spread_mean_bp: float
     spread_std_bp: float
     consumption_vol_rel: float
@@ -109,9 +136,64 @@ class Moments:
     se: dict
     source: str
     periods: float
+    samples: SampleMoments = None
 
 
-check_fields(Moments, "moments")
+check_fields(Moments, "moments", extra=("samples",))
+
+
+@dataclasses.dataclass(eq=False)
+class EventSeries:
+    """One series of an event study: at each offset the ``mean`` across the
+    events, the ``quantiles`` (offsets x levels) and the ``count`` of events
+    with a value there."""
+
+    mean: np.ndarray
+    quantiles: np.ndarray
+    count: np.ndarray
+
+
+check_fields(EventSeries, "event_series")
+
+
+@dataclasses.dataclass(eq=False)
+class EventStudy:
+    """The fields of ``liquidityEventStudy``'s structure; each series an
+    :class:`EventSeries`."""
+
+    window: int
+    events: int
+    offset: np.ndarray
+    quantile_levels: list
+    spread_bp: EventSeries
+    output: EventSeries
+    debt_output: EventSeries
+    consumption: EventSeries
+    trade_balance: EventSeries
+
+
+check_fields(EventStudy, "event_study")
+
+
+@dataclasses.dataclass(eq=False)
+class SpreadDecomposition:
+    """The fields of ``liquiditySpreadDecomposition``'s structure: the mean
+    parts in basis points, ``model_bp`` (the solution's own mean spread),
+    ``state`` (the four parts per state, (nb, nmpr, ny) arrays), ``qH`` (the
+    prices of the pricings ``physical``, ``risk_neutral`` and ``full``) and
+    the ``iterations`` of each pricing."""
+
+    default_bp: float
+    risk_premium_bp: float
+    liquidity_bp: float
+    total_bp: float
+    model_bp: float
+    state: dict
+    qH: dict
+    iterations: list
+
+
+check_fields(SpreadDecomposition, "spread_decomposition")
 
 
 def _read(module, params, solution, depth):
@@ -185,7 +267,10 @@ def distribution(params, solution):
 
 
 def _path_option(name, value):
-    # As the module takes an option: numbers or booleans, real, not empty.
+    # As the module takes an option: a string as text; numbers or booleans,
+    # real, not empty.
+    if isinstance(value, str):
+        return name, [], "", value
     try:
         a = np.asarray(value)
     except (TypeError, ValueError):
@@ -193,8 +278,18 @@ def _path_option(name, value):
     if a.dtype.kind == "b":
         a = a.astype(np.float64)
     if a.dtype.kind not in "iuf" or a.size == 0:
-        return name, [], _core.option_not_real(name)
-    return name, a.astype(np.float64).ravel(order="F").tolist(), ""
+        return name, [], _core.option_not_real(name), None
+    return name, a.astype(np.float64).ravel(order="F").tolist(), "", None
+
+
+def _options(module, known, options, stacklevel=3):
+    # The options the module knows, in its order; the others are ignored
+    # with a warning, as the module does.
+    for name in options:
+        if name not in known:
+            warnings.warn(UnknownParameterWarning(_core.unknown_path_option(name), f"{module}:UnknownOption"),
+                          stacklevel=stacklevel)
+    return [_path_option(name, options[name]) for name in known if name in options]
 
 
 def simulate(params, solution, **options):
@@ -206,11 +301,14 @@ def simulate(params, solution, **options):
         As for :func:`policy`.
     **options
         The module's options: ``periods`` (1000), ``paths`` (1000),
-        ``burn_in`` (500), ``seed`` (0), ``first_path`` (1), ``initial_iy``,
-        ``initial_impr``, ``initial_ib`` (1-based grid points, one or one per
-        path; by default the median TFP and mpr points and no debt),
-        ``initial_default`` (False) and ``device`` (0). The same seed gives
-        the same paths as the module, on any number of threads.
+        ``burn_in`` (0 from the stationary start, 500 from a given one),
+        ``seed`` (0), ``first_path`` (1), ``initial_iy``, ``initial_impr``,
+        ``initial_ib`` (1-based grid points, one or one per path),
+        ``initial_default`` and ``device`` (0). Without any ``initial_*``
+        option each path starts from a state drawn from the exact stationary
+        distribution; with one, the others take the middle TFP and mpr
+        points (``ceil(n / 2)``), no debt and good standing. The same seed
+        gives the same paths as the module, on any number of threads.
 
     Returns
     -------
@@ -225,12 +323,7 @@ def simulate(params, solution, **options):
         :class:`UnknownParameterWarning` with the identifier
         ``simulateLiquidityModel:UnknownOption`` and is ignored.
     """
-    known = _core.path_option_names()
-    for name in options:
-        if name not in known:
-            warnings.warn(UnknownParameterWarning(_core.unknown_path_option(name),
-                                                  "simulateLiquidityModel:UnknownOption"), stacklevel=2)
-    given = [_path_option(name, options[name]) for name in known if name in options]
+    given = _options("simulateLiquidityModel", _core.path_option_names(), options)
     return Paths(**_run("simulateLiquidityModel", _core.simulate, params, solution, given))
 
 
@@ -248,30 +341,37 @@ def _paths_field(name, value):
     return name, None, None
 
 
-def _paths_fields(paths):
+def _paths_fields(paths, module="liquidityMoments"):
     if isinstance(paths, Paths):
         paths = {f.name: getattr(paths, f.name) for f in dataclasses.fields(paths)}
     if not isinstance(paths, Mapping):
-        raise refusal("liquidityMoments", _core.input_not_single_structure(2))
+        raise refusal(module, _core.input_not_single_structure(2))
     return [_paths_field(name, paths[name]) for name in _core.paths_field_names() if name in paths]
 
 
-def moments_to(stream, params, solution, paths=None, *, threads=None):
+def _moments_record(fields):
+    samples = fields.pop("samples", None)
+    return Moments(**fields, samples=None if samples is None else SampleMoments(**samples))
+
+
+def moments_to(stream, params, solution, paths=None, *, threads=None, **options):
     """:func:`moments` with its console lines written to ``stream`` (None:
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
-    return Moments(**_run("liquidityMoments", _core.moments, params, solution, given, stream,
-                          thread_count(threads), depth=1))
+    chosen = _options("liquidityMoments", _core.sample_option_names(), options, stacklevel=4)
+    return _moments_record(_run("liquidityMoments", _core.moments, params, solution, given, stream,
+                                thread_count(threads), chosen, depth=1))
 
 
-def moments(params, solution, paths=None, *, threads=None):
+def moments(params, solution, paths=None, *, threads=None, **options):
     """The moments of a solved model, exact or from simulated paths, as ``liquidityMoments``.
 
     Without ``paths`` the moments are expectations under the exact
     stationary distribution and the exact policy in the m shock (no
     sampling noise); with ``paths`` they are pooled over all periods of all
     paths, each with its jackknife standard error across paths (leaving out
-    one path at a time). The same code computes them as for the module
+    one path at a time), and ``samples`` holds the business-cycle moments of
+    samples of market access. The same code computes them as for the module
     ``liquidityMoments``, so they equal Octave's to the bit.
 
     Parameters
@@ -286,6 +386,10 @@ def moments(params, solution, paths=None, *, threads=None):
     threads : int, optional
         OpenMP threads of the policy's sweep for the exact moments (the
         result is the same for every count).
+    **options
+        The options of the samples, as the module's ``opts``:
+        ``sample_length`` (120), ``detrend`` (``"hp"``, ``"linear"`` or
+        ``"none"``), ``hp_lambda`` (1600) and ``exclude_after_reentry`` (0).
 
     Returns
     -------
@@ -297,7 +401,8 @@ def moments(params, solution, paths=None, *, threads=None):
         As :func:`distribution` (with ``liquidityMoments:``) for the
         exact moments; ``liquidityMoments:InputNotStruc`` when
         ``paths`` is not a mapping, ``:BadPaths`` (the message names the
-        field) when a field is missing, of another dtype or shape.
+        field) when a field is missing, of another dtype or shape,
+        ``:BadOption`` for an option out of its range.
         A solution that did not converge gives a :class:`NotConvergedWarning`.
 
     Examples
@@ -306,63 +411,77 @@ def moments(params, solution, paths=None, *, threads=None):
     >>> mc = moments(p, out, simulate(p, out, periods=1000, paths=1000, seed=7))
     >>> print_moments(mc, {"spread_mean_bp": 815})
     """
-    return moments_to(None, params, solution, paths, threads=threads)
+    return moments_to(None, params, solution, paths, threads=threads, **options)
 
 
-# The rows of the table: field, label, scale and format.
-_TABLE_ROWS = (
-    ("defaults_per_year", "Defaults per year (%)", 100, "%.2f"),
-    ("share_default", "Share of periods in default (%)", 100, "%.2f"),
-    ("default_spell_years", "Mean default spell (years)", 1, "%.2f"),
-    ("mean_debt_output", "Mean debt / annual output (%)", 100, "%.2f"),
-    ("spread_mean_bp", "Mean spread (bp)", 1, "%.1f"),
-    ("spread_std_bp", "Std. dev. of spread (bp)", 1, "%.1f"),
-    ("consumption_vol_rel", "Std(log c) / std(log y)", 1, "%.3f"),
-    ("corr_spread_output", "Corr(spread, log y)", 1, "%.3f"),
-    ("corr_tb_output", "Corr(tb/y, log y)", 1, "%.3f"),
-    ("liquidity_discount", "Mean liquidity discount 1 - qL/qH (%)", 100, "%.3f"),
-)
-
-
-def _number(fmt, x):
-    # As MATLAB's sprintf writes what is no number.
-    if math.isnan(x):
-        return "NaN"
-    if math.isinf(x):
-        return "Inf" if x > 0 else "-Inf"
-    return fmt % x
-
-
-def print_moments(moments, data=None, file=None):
-    """Print the moments as a paper's table, as ``printLiquidityMoments``.
-
-    One model column: exact moments as they are, moments from paths with
-    their standard errors in parentheses. Shares, frequencies, debt to
-    output and the liquidity discount are shown in percent.
+def event_study(params, solution, paths, window):
+    """The average paths around the defaults of simulated paths, as ``liquidityEventStudy``.
 
     Parameters
     ----------
-    moments : Moments
-    data : mapping, optional
-        A data column first: any of the moments' names, in their units
-        (fractions, basis points); moments it lacks are left blank.
-    file : text stream, optional
-        Where to print (default sys.stdout).
+    params, solution
+        As for :func:`policy`.
+    paths : Paths or mapping
+        As for :func:`moments`.
+    window : int
+        Periods before and after each default, 0 to 1000.
+
+    Returns
+    -------
+    EventStudy
+        Each series ``(2 window + 1)`` values from ``window`` periods before
+        each default to ``window`` after: the mean across the events, the
+        quantiles at ``quantile_levels`` and the number of events with a
+        value.
+
+    Raises
+    ------
+    LiquidityVfiError
+        As :func:`policy` (with ``liquidityEventStudy:``), ``:BadPaths`` as
+        for :func:`moments`, ``:BadWindow`` for a window out of range.
     """
-    data = {} if data is None else data
-    from_paths = moments.source == "paths"
-    if from_paths:
-        title = f"Moments of the model ({int(moments.periods)} simulated periods; standard errors in parentheses)"
-    else:
-        title = "Moments of the model (exact, stationary distribution)"
-    header = "  %-40s" % "Moment" + ("%12s" % "Data" if data else "")
-    lines = [title, header + "%22s" % "Model"]
-    for name, label, scale, fmt in _TABLE_ROWS:
-        line = "  %-40s" % label
-        if data:
-            line += "%12s" % (_number(fmt, scale * data[name]) if name in data else "")
-        value = _number(fmt, scale * getattr(moments, name))
-        if from_paths:
-            value = f"{value} ({_number(fmt, scale * moments.se[name])})"
-        lines.append(line + "%22s" % value)
-    print("\n".join(lines), file=sys.stdout if file is None else file)
+    # What is no real number is no window; the core refuses it.
+    if isinstance(window, bool) or not isinstance(window, (int, float, np.integer, np.floating)):
+        window = float("nan")
+    fields = _run("liquidityEventStudy", _core.event_study, params, solution, _paths_fields(paths, "liquidityEventStudy"),
+                  float(window))
+    for name in ("spread_bp", "output", "debt_output", "consumption", "trade_balance"):
+        fields[name] = EventSeries(**fields[name])
+    return EventStudy(**fields)
+
+
+def spread_decomposition(params, solution, *, threads=None):
+    """Default risk, risk premium and illiquidity in the spread, as ``liquiditySpreadDecomposition``.
+
+    With the solution's policy held fixed, the bond prices are recomputed by
+    lenders under the physical TFP transition without liquidity frictions,
+    under the risk-neutral transition without frictions, and by the model's
+    own lenders; the parts are the spread of the first, and the differences
+    of the second from the first and of the third from the second.
+
+    Returns
+    -------
+    SpreadDecomposition
+
+    Raises
+    ------
+    LiquidityVfiError
+        As :func:`distribution` (with ``liquiditySpreadDecomposition:``),
+        and ``:Prices`` when a recomputation fails.
+    """
+    return SpreadDecomposition(**_run("liquiditySpreadDecomposition", _core.spread_decomposition, params, solution,
+                                      thread_count(threads)))
+
+
+def detrend(series, method="hp", lamb=1600.0):
+    """The cycle of a series, as the moments of samples take it: the series
+    less its Hodrick-Prescott trend (``"hp"``, smoothing ``lamb``), less its
+    least-squares line (``"linear"``), or itself (``"none"``).
+
+    Returns
+    -------
+    numpy.ndarray
+    """
+    if method not in ("hp", "linear", "none"):
+        raise ValueError(f"method must be 'hp', 'linear' or 'none', got {method!r}")
+    return _core.detrend(np.ascontiguousarray(series, dtype=np.float64), method, float(lamb))

@@ -7,6 +7,7 @@
 #include "model/normaldist_mex.h"
 #include "platform/batch_math.h"
 #include "solver/device_constants.h"
+#include "solver/kernels/bond_payoffs.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
 #include "solver/kernels/threshold_root.h"
@@ -30,14 +31,8 @@ struct DebtRow {
     // new debt is never barred.
     // (Without branches, so that a block of choices is tested side by side.)
     LIQ_DEVICE bool barred(int j) const { return !(dp[j] <= MAX_DEF_PROB) & !(GRID_B[j] <= b_rem); }
-    LIQ_DEVICE double payoff_high(int j) const
-    {
-        return (1.0 - DEBT_M) * ((1.0 - PROB_HL) * qH[j] + PROB_HL * qL[j]) + service;
-    }
-    LIQ_DEVICE double payoff_low(int j) const
-    {
-        return (1.0 - DEBT_M) * ((1.0 - PROB_LH_ND) * qL[j] + PROB_LH_ND * qH[j]) + service;
-    }
+    LIQ_DEVICE double payoff_high(int j) const { return repaid_value_high(qH[j], qL[j], service); }
+    LIQ_DEVICE double payoff_low(int j) const { return repaid_value_low(qH[j], qL[j], service); }
 };
 
 // W of a choice with discounted continuation v from the power
@@ -225,12 +220,12 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     row.qL = qL_ND + r;
     row.CV = CVND + r;
     row.dp = defprob + r;
-    row.service = (1.0 - DEBT_M) * DEBT_Z + DEBT_M;
+    row.service = debt_service();
     row.b_rem = (1.0 - DEBT_M) * b;
     row.income = GRID_Y_ND[iy] - b * row.service;
 
-    const double pay_high_default = (1.0 - PROB_HL) * qH_D[r + ib] + PROB_HL * qL_D[r + ib];
-    const double pay_low_default = (1.0 - PROB_LH_D) * qL_D[r + ib] + PROB_LH_D * qH_D[r + ib];
+    const double pay_high_default = defaulted_value_high(qH_D[r + ib], qL_D[r + ib]);
+    const double pay_low_default = defaulted_value_low(qH_D[r + ib], qL_D[r + ib]);
 
     // Step A: the best admissible choice at the top of the shock range: the
     // highest value, then less cash, then the lower index. As this is a strict
@@ -534,8 +529,8 @@ LIQ_DEVICE void sweep(double& value, double& payH, double& payL, double& def_pro
     }
 
     value = sum_v / MSD_MMASS;
-    payH = max0(sum_h) / MSD_MMASS;
-    payL = max0(sum_l - HOLDING_COST) / MSD_MMASS;
+    payH = state_payoff_high(sum_h);
+    payL = state_payoff_low(sum_l);
     def_prob = (phi_thresh - phi_mlb) / MSD_MMASS;
     def_thresh = thresh;
 }

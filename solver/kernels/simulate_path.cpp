@@ -76,7 +76,7 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
         }
         const int row = nb * (impr + nmpr * iy);
         const int s = ib + row;
-        const bool reentry = !in_default && was_in_default;
+        const bool returned = !in_default && was_in_default;
 
         double m = NAN;
         int choice = -1;
@@ -109,7 +109,9 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
             out.spread_bp[at] = choice >= 0 ? annual_spread_bp(qH, DEBT_M, DEBT_Z, R) : NAN;
             out.in_default[at] = defaulted;
             out.default_event[at] = default_event;
-            out.reentry_event[at] = reentry;
+            // Re-entry is the first period in good standing: not one in
+            // which the borrower, back in the market, defaults at once.
+            out.reentry_event[at] = returned && !default_event;
         }
 
         was_in_default = defaulted;

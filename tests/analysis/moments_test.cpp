@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,18 +120,26 @@ TEST(ExactMoments, AreTheDefinitionsUnderTheDistributionAndTheShock)
     // Each repaid interval of a state with mass: its weight, output, debt,
     // cash and the prices of its choice.
     struct Atom {
-        double w, y, debt, lo, hi, cash, qH, qL;
+        double w, y, debt, issued, lo, hi, cash, qH, qL;
     };
     std::vector<Atom> atoms;
-    double weight = 0.0, p_default = 0.0, in_default = 0.0;
+    double weight = 0.0, p_default = 0.0, in_default = 0.0, access = 0.0;
     for (size_t s = 0; s < 6; ++s) {
         p_default += fx.dist.good[s] * fx.part.def_prob[s];
         in_default += fx.dist.in_default[s];
+        access += fx.dist.good[s];
         for (int64_t i = fx.part.offsets[s]; i < fx.part.offsets[s + 1]; ++i) {
             const RepaidInterval& r = fx.part.intervals[static_cast<size_t>(i)];
             const size_t at = (s / 3) * 3 + static_cast<size_t>(r.choice);
-            const Atom a{fx.dist.good[s] * r.mass / fx.parms.msd_mmass, fx.parms.grid_y_nd[s / 3],
-                         fx.parms.grid_b[s % 3], r.lo, r.hi, r.cash, fx.qH[at], fx.qL[at]};
+            const Atom a{fx.dist.good[s] * r.mass / fx.parms.msd_mmass,
+                         fx.parms.grid_y_nd[s / 3],
+                         fx.parms.grid_b[s % 3],
+                         fx.parms.grid_b[static_cast<size_t>(r.choice)],
+                         r.lo,
+                         r.hi,
+                         r.cash,
+                         fx.qH[at],
+                         fx.qL[at]};
             if (a.w > 0) atoms.push_back(a);
             weight += a.w;
         }
@@ -162,9 +171,14 @@ TEST(ExactMoments, AreTheDefinitionsUnderTheDistributionAndTheShock)
     const double share = in_default + p_default;
     expect_relative(mom.value[index_of("share_default")], share, 1e-14, "share_default");
     expect_relative(mom.value[index_of("defaults_per_year")], 4 * p_default, 1e-14, "defaults_per_year");
+    expect_relative(mom.value[index_of("defaults_per_year_access")], 4 * p_default / access, 1e-14,
+                    "defaults_per_year_access");
     expect_relative(mom.value[index_of("default_spell_years")], share / p_default / 4, 1e-14, "default_spell_years");
     expect_relative(mom.value[index_of("mean_debt_output")],
                     E([](const Atom& a, double) { return a.debt / (4 * a.y); }), 1e-12, "mean_debt_output");
+    expect_relative(mom.value[index_of("mean_debt_output_market")],
+                    E([](const Atom& a, double) { return a.qH * a.issued / (4 * a.y); }), 1e-12,
+                    "mean_debt_output_market");
     expect_relative(mom.value[index_of("spread_mean_bp")], E(sp), 1e-12, "spread_mean_bp");
     expect_relative(mom.value[index_of("spread_std_bp")], std::sqrt(cov(sp, sp)), 1e-10, "spread_std_bp");
     expect_relative(mom.value[index_of("consumption_vol_rel")], std::sqrt(cov(log_c, log_c)) / sd_ly, 1e-9,
@@ -183,13 +197,14 @@ TEST(ExactMoments, AreTheDefinitionsUnderTheDistributionAndTheShock)
 // Paths as a host holds them: column-major periods x paths.
 struct PathsFixture {
     size_t periods, paths;
-    std::vector<uint8_t> in_default, default_event;
-    std::vector<double> output, debt, consumption, qH, qL, spread_bp;
+    std::vector<uint8_t> in_default, default_event, reentry_event;
+    std::vector<double> output, debt, ib_next, consumption, qH, qL, spread_bp;
 
     PathsView view() const
     {
-        return PathsView{periods,      paths,     in_default.data(), default_event.data(), output.data(),
-                         debt.data(),  consumption.data(), qH.data(), qL.data(), spread_bp.data()};
+        return PathsView{periods,      paths,           in_default.data(),  default_event.data(),
+                         reentry_event.data(), output.data(), debt.data(), ib_next.data(),
+                         consumption.data(), qH.data(),   qL.data(),          spread_bp.data()};
     }
     // The same paths without path q.
     PathsFixture without(size_t q) const
@@ -201,8 +216,10 @@ struct PathsFixture {
                 const size_t at = p * periods + t;
                 f.in_default.push_back(in_default[at]);
                 f.default_event.push_back(default_event[at]);
+                f.reentry_event.push_back(reentry_event[at]);
                 f.output.push_back(output[at]);
                 f.debt.push_back(debt[at]);
+                f.ib_next.push_back(ib_next[at]);
                 f.consumption.push_back(consumption[at]);
                 f.qH.push_back(qH[at]);
                 f.qL.push_back(qL[at]);
@@ -213,16 +230,30 @@ struct PathsFixture {
     }
 };
 
+constexpr int kPathsDebtPoints = 15;
+
+// The record the moments of paths read: the debt grid of the fixture.
+Parms paths_parms()
+{
+    Parms p;
+    p.gridsize_b = kPathsDebtPoints;
+    FillDebtGrid(p.grid_b, 0.7, kPathsDebtPoints);
+    return p;
+}
+
 // Four paths of five periods: defaults, spells in default, re-entry.
 PathsFixture four_paths()
 {
     PathsFixture f{5, 4};
     f.in_default =    {0, 0, 1, 1, 0,  0, 0, 0, 0, 0,  1, 1, 0, 0, 1,  0, 0, 0, 1, 1};
     f.default_event = {0, 0, 1, 0, 0,  0, 0, 0, 0, 0,  0, 0, 0, 0, 1,  0, 0, 0, 1, 0};
+    f.reentry_event = {0, 0, 0, 0, 1,  0, 0, 0, 0, 0,  0, 0, 1, 0, 0,  0, 0, 0, 0, 0};
     f.output = {1.02, 0.98, 0.85, 0.88, 1.00,  1.05, 1.08, 1.01, 0.97, 0.95,
                 0.86, 0.90, 1.03, 1.06, 0.84,  0.99, 0.96, 0.93, 0.80, 0.83};
     f.debt = {0.2, 0.4, 0.5, 0.5, 0.3,  0.1, 0.3, 0.45, 0.6, 0.7,  0.6, 0.6, 0.36, 0.5, 0.65,
               0.0, 0.25, 0.5, 0.7, 0.7};
+    // Debt points of a grid of kPathsDebtPoints from 0 to 0.7, 0 in default.
+    f.ib_next = {9, 11, 0, 0, 7,  7, 10, 13, 15, 14,  0, 0, 11, 14, 0,  6, 11, 15, 0, 0};
     f.consumption = {1.01, 0.95, 0.85, 0.88, 1.02,  1.00, 1.06, 0.99, 0.97, 0.96,
                      0.86, 0.90, 1.01, 1.03, 0.84,  1.01, 0.95, 0.92, 0.80, 0.83};
     f.qH = {1.1, 1.0, NAN, NAN, 1.05,  1.15, 1.08, 0.98, 0.9, 0.85,  NAN, NAN, 1.02, 0.95, NAN,
@@ -235,7 +266,8 @@ PathsFixture four_paths()
 // The moments of the pooled good-standing periods, by centred sums.
 std::vector<double> pooled_moments(const PathsFixture& f)
 {
-    std::vector<double> y, c, d, sp, disc;
+    const Parms parms = paths_parms();
+    std::vector<double> y, c, d, market, sp, disc;
     double periods = 0, in_default = 0, defaults = 0;
     for (size_t at = 0; at < f.periods * f.paths; ++at) {
         ++periods;
@@ -247,6 +279,7 @@ std::vector<double> pooled_moments(const PathsFixture& f)
         y.push_back(f.output[at]);
         c.push_back(f.consumption[at]);
         d.push_back(f.debt[at] / (4 * f.output[at]));
+        market.push_back(f.qH[at] * parms.grid_b[static_cast<size_t>(f.ib_next[at]) - 1] / (4 * f.output[at]));
         sp.push_back(f.spread_bp[at]);
         disc.push_back(1 - f.qL[at] / f.qH[at]);
     }
@@ -271,8 +304,10 @@ std::vector<double> pooled_moments(const PathsFixture& f)
     const std::vector<double> tb = map(y, c, [](double a, double b) { return (a - b) / a; });
     return {in_default / periods,
             4 * defaults / periods,
+            4 * defaults / (periods - in_default + defaults),
             in_default / defaults / 4,
             mean(d),
+            mean(market),
             mean(sp),
             std::sqrt(cov(sp, sp)),
             std::sqrt(cov(lc, lc) / cov(ly, ly)),
@@ -285,7 +320,7 @@ TEST(PathMoments, PoolThePeriodsAndJackknifeOverPaths)
 {
     const PathsFixture f = four_paths();
     Moments mom;
-    ASSERT_EQ(PathMoments(f.view(), mom), 0);
+    ASSERT_EQ(PathMoments(paths_parms(), f.view(), mom), 0);
     const std::vector<double> expected = pooled_moments(f);
     for (size_t k = 0; k < kMoments; ++k) expect_relative(mom.value[k], expected[k], 1e-12, kMomentNames[k]);
     EXPECT_TRUE(mom.from_paths);
@@ -298,7 +333,7 @@ TEST(PathMoments, PoolThePeriodsAndJackknifeOverPaths)
     for (size_t q = 0; q < f.paths; ++q) {
         const PathsFixture rest = f.without(q);
         Moments m;
-        ASSERT_EQ(PathMoments(rest.view(), m), 0);
+        ASSERT_EQ(PathMoments(paths_parms(), rest.view(), m), 0);
         left_out.emplace_back(m.value.begin(), m.value.end());
     }
     for (size_t k = 0; k < kMoments; ++k) {
@@ -315,19 +350,23 @@ TEST(PathMoments, OnePathHasNoStandardError)
 {
     const PathsFixture f = four_paths().without(1).without(1).without(1);
     Moments mom;
-    ASSERT_EQ(PathMoments(f.view(), mom), 0);
+    ASSERT_EQ(PathMoments(paths_parms(), f.view(), mom), 0);
     expect_relative(mom.value[index_of("share_default")], 0.4, 1e-15, "share_default");
     for (size_t k = 0; k < kMoments; ++k) EXPECT_TRUE(std::isnan(mom.se[k])) << kMomentNames[k];
 }
 
-// Fields as a host holds them: all present, two flags and six reals of 5 x 4.
+// Fields as a host holds them: all present, three flags and seven reals of
+// 5 x 4.
 std::array<PathsField, kPathsFields> fields_of(const PathsFixture& f)
 {
     std::array<PathsField, kPathsFields> fields;
-    const void* data[] = {f.in_default.data(), f.default_event.data(), f.output.data(), f.debt.data(),
-                          f.consumption.data(), f.qH.data(), f.qL.data(), f.spread_bp.data()};
+    const void* data[] = {f.in_default.data(), f.default_event.data(), f.reentry_event.data(),
+                          f.output.data(),     f.debt.data(),          f.ib_next.data(),
+                          f.consumption.data(), f.qH.data(),           f.qL.data(),
+                          f.spread_bp.data()};
     for (size_t k = 0; k < fields.size(); ++k)
-        fields[k] = PathsField{k < 2 ? PathsField::Kind::Flags : PathsField::Kind::Reals, 2, f.periods, f.paths, data[k]};
+        fields[k] = PathsField{k < kPathsFlagFields ? PathsField::Kind::Flags : PathsField::Kind::Reals, 2, f.periods,
+                               f.paths, data[k]};
     return fields;
 }
 
@@ -336,12 +375,34 @@ TEST(ReadPaths, ViewsTheFieldsOfSimulatedPaths)
     const PathsFixture f = four_paths();
     PathsView view;
     std::string message;
-    ASSERT_EQ(ReadPaths(fields_of(f), view, message), 0) << message;
+    ASSERT_EQ(ReadPaths(fields_of(f), kPathsDebtPoints, view, message), 0) << message;
     EXPECT_EQ(view.periods, 5u);
     EXPECT_EQ(view.paths, 4u);
     EXPECT_EQ(view.default_event, f.default_event.data());
+    EXPECT_EQ(view.reentry_event, f.reentry_event.data());
+    EXPECT_EQ(view.ib_next, f.ib_next.data());
     EXPECT_EQ(view.consumption, f.consumption.data());
     EXPECT_EQ(view.spread_bp, f.spread_bp.data());
+}
+
+// The market value of the issue needs a debt point in every good-standing
+// period; a default period has none.
+TEST(ReadPaths, RefusesAChoiceOffTheDebtGrid)
+{
+    for (double choice : {0.0, 16.0, 2.5, double(NAN)}) {
+        PathsFixture f = four_paths();
+        f.ib_next[6] = choice;  // period 2 of path 2, in good standing
+        f.ib_next[2] = 99;      // a period in default: not read
+        PathsView view;
+        std::string message;
+        EXPECT_EQ(ReadPaths(fields_of(f), kPathsDebtPoints, view, message), 1);
+        char expected[256];
+        std::snprintf(expected, sizeof expected,
+                      "Field ib_next of the paths holds %.17g in period 2 of path 2, a good-standing period: "
+                      "expected a debt point from 1 to 15.\n",
+                      choice);
+        EXPECT_EQ(message, expected);
+    }
 }
 
 struct RefusedPaths {
@@ -362,7 +423,7 @@ TEST_P(ReadPathsRefuses, NamingTheField)
     fields[k.field].data = data;
     PathsView view;
     std::string message;
-    EXPECT_EQ(ReadPaths(fields, view, message), 1);
+    EXPECT_EQ(ReadPaths(fields, kPathsDebtPoints, view, message), 1);
     EXPECT_EQ(message, k.message);
 }
 
@@ -370,19 +431,22 @@ using Kind = PathsField::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Fields, ReadPathsRefuses,
     ::testing::Values(
-        RefusedPaths{"absent", 7, {Kind::Absent, 0, 0, 0, nullptr},
+        RefusedPaths{"absent", 9, {Kind::Absent, 0, 0, 0, nullptr},
                      "The paths have no field spread_bp: pass the result of simulateLiquidityModel.\n"},
+        RefusedPaths{"re_entry_as_numbers", 2, {Kind::Reals, 2, 5, 4, nullptr},
+                     "Field reentry_event of the paths must be a logical array, as simulateLiquidityModel returns "
+                     "it.\n"},
         RefusedPaths{"flags_as_numbers", 1, {Kind::Reals, 2, 5, 4, nullptr},
                      "Field default_event of the paths must be a logical array, as simulateLiquidityModel returns "
                      "it.\n"},
-        RefusedPaths{"numbers_as_flags", 2, {Kind::Flags, 2, 5, 4, nullptr},
+        RefusedPaths{"numbers_as_flags", 3, {Kind::Flags, 2, 5, 4, nullptr},
                      "Field output of the paths must be a real double array, as simulateLiquidityModel returns "
                      "it.\n"},
-        RefusedPaths{"another_class", 5, {Kind::Other, 2, 5, 4, nullptr},
+        RefusedPaths{"another_class", 7, {Kind::Other, 2, 5, 4, nullptr},
                      "Field qH of the paths must be a real double array, as simulateLiquidityModel returns it.\n"},
-        RefusedPaths{"three_dimensions", 3, {Kind::Reals, 3, 5, 4, nullptr},
+        RefusedPaths{"three_dimensions", 4, {Kind::Reals, 3, 5, 4, nullptr},
                      "Field debt of the paths must be a matrix of periods x paths.\n"},
-        RefusedPaths{"another_size", 4, {Kind::Reals, 2, 5, 3, nullptr},
+        RefusedPaths{"another_size", 6, {Kind::Reals, 2, 5, 3, nullptr},
                      "Field consumption of the paths is 5 x 3, but in_default is 5 x 4.\n"},
         RefusedPaths{"a_flag_of_another_size", 0, {Kind::Flags, 2, 4, 4, nullptr},
                      "Field default_event of the paths is 5 x 4, but in_default is 4 x 4.\n"}),
@@ -394,7 +458,7 @@ TEST(ReadPaths, RefusesPathsWithoutAPeriod)
     for (PathsField& f : fields) f.rows = 0;
     PathsView view;
     std::string message;
-    EXPECT_EQ(ReadPaths(fields, view, message), 1);
+    EXPECT_EQ(ReadPaths(fields, kPathsDebtPoints, view, message), 1);
     EXPECT_EQ(message, "The paths hold no period.\n");
 }
 

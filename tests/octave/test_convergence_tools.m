@@ -103,8 +103,10 @@ assert(isequal(get(0, 'children'), figuresBefore), 'the saved figure was left op
 verdicts = {convergedInfo, p, '^Converged in \d+ iterations'; shortInfo, short, '^NOT CONVERGED: 21 iterations'};
 for k = 1:size(verdicts, 1)
   h = plotLiquidityConvergence(verdicts{k, 1}, verdicts{k, 2}, [tempname() '.png']);
-  ax = findobj(h, 'type', 'axes', '-not', 'tag', 'legend');
+  ax = findobj(h, 'type', 'axes', '-not', 'tag', 'legend', '-not', 'tag', 'caption');
   heading = get(get(ax, 'title'), 'string');
+  caption = get(findobj(h, 'tag', 'calibration'), 'string');
+  assert(strncmp(caption, 'Calibration: the baseline', 25), caption);
   assert(~isempty(regexp(heading, verdicts{k, 3}, 'once')), heading);
   lines = findobj(ax, 'type', 'line');
   assert(numel(lines) >= 8, '%d lines', numel(lines));   % seven errors and a tolerance

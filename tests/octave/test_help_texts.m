@@ -13,7 +13,12 @@ function test_help_texts()
     'liquidityDistribution', 'dist = liquidityDistribution(p, out)'
     'liquidityMoments', 'mom = liquidityMoments(p, out)'
     'liquidityMoments', 'mom = liquidityMoments(p, out, sim)'
+    'liquidityMoments', 'mom = liquidityMoments(p, out, sim, opts)'
     'simulateLiquidityModel', 'sim = simulateLiquidityModel(p, out, opts)'
+    'liquidityEventStudy', 'ev = liquidityEventStudy(p, out, sim, window)'
+    'liquiditySpreadDecomposition', 'd = liquiditySpreadDecomposition(p, out)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets)'
+    'estimateLiquidityModel', 'est = estimateLiquidityModel(p, keys, bounds, targets, opts)'
   };
   % The build's own list of modules (modules/modules.cmake): each has a
   % usage line here.
@@ -48,10 +53,18 @@ function test_help_texts()
   dist = liquidityDistribution(p, out);
   sim = simulateLiquidityModel(p, out, struct('periods', 2, 'paths', 2));
   mom = liquidityMoments(p, out, sim);
+  ev = liquidityEventStudy(p, out, sim, 1);
+  d = liquiditySpreadDecomposition(p, out);
+  evalc(['est = estimateLiquidityModel(p, {''holding_cost''}, [0.001 0.004], struct(''liquidity_discount'', 0.003), ' ...
+         'struct(''Display'', 0, ''MaxEvaluations'', 2));']);
   warning('on', 'all');
   fields = {'runLiquidityVfi', [fieldnames(out); fieldnames(info)]; 'inspectLiquidityGrids', fieldnames(s);
             'liquidityPolicy', fieldnames(pol); 'liquidityDistribution', fieldnames(dist);
-            'simulateLiquidityModel', fieldnames(sim); 'liquidityMoments', fieldnames(mom)};
+            'simulateLiquidityModel', fieldnames(sim);
+            'liquidityMoments', [fieldnames(mom); fieldnames(mom.samples); fieldnames(mom.samples.mean)];
+            'liquidityEventStudy', [fieldnames(ev); fieldnames(ev.output)];
+            'liquiditySpreadDecomposition', [fieldnames(d); fieldnames(d.state); fieldnames(d.qH)];
+            'estimateLiquidityModel', fieldnames(est)};
   for k = 1:rows(fields)
     txt = help_text(fields{k, 1});
     for f = fields{k, 2}'
@@ -96,6 +109,23 @@ function test_help_texts()
     'liquidityMoments', @() liquidityMoments(rmfield(p, 'r'), out), 1
     'liquidityMoments', @() liquidityMoments(p, rmfield(out, 'CVD')), 1
     'liquidityMoments', @() liquidityMoments(p, out, rmfield(sim, 'qL')), 1
+    'liquidityMoments', @() liquidityMoments(p, out, sim, struct('detrend', 'bk')), 1
+    'liquidityMoments', @() liquidityMoments(p, out, sim, 1), 1
+    'liquidityEventStudy', @() liquidityEventStudy(p, out, sim),     1
+    'liquidityEventStudy', @() liquidityEventStudy(p, out, 1, 2),    1
+    'liquidityEventStudy', @() liquidityEventStudy(p, out, sim, -1), 1
+    'liquidityEventStudy', @() liquidityEventStudy(rmfield(p, 'r'), out, sim, 2), 1
+    'liquidityEventStudy', @() liquidityEventStudy(p, rmfield(out, 'CVD'), sim, 2), 1
+    'liquidityEventStudy', @() liquidityEventStudy(p, out, rmfield(sim, 'qL'), 2), 1
+    'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(p), 1
+    'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(p, 1), 1
+    'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(rmfield(p, 'r'), out), 1
+    'liquiditySpreadDecomposition', @() liquiditySpreadDecomposition(p, rmfield(out, 'CVD')), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99]), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'bta'}, [0.9 0.99], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.99 0.9], struct('spread_mean_bp', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('x', 7)), 1
+    'estimateLiquidityModel', @() estimateLiquidityModel(p, {'beta'}, [0.9 0.99], struct('spread_mean_bp', 7), struct('Y', 1)), 1
   };
   for k = 1:rows(calls)
     [name, call, nout] = calls{k, :};

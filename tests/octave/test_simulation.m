@@ -153,8 +153,11 @@ function check_paths(p, a, pol, sim)
                  sim.ib_next(now, :)(chose & good(later, :) | chose & sim.default_event(later, :))));
   stays = sim.in_default(now, :) & sim.in_default(later, :) & ~sim.default_event(later, :);
   assert(isequal(sim.ib(later, :)(stays), sim.ib(now, :)(stays)));
-  back = sim.reentry_event(later, :);
-  assert(isequal(back, sim.in_default(now, :) & (good(later, :) | sim.default_event(later, :))));
+  back = sim.in_default(now, :) & (good(later, :) | sim.default_event(later, :));
+  % reentry_event marks a re-entry that is a good-standing period, not one
+  % in which the borrower defaults at once.
+  assert(isequal(sim.reentry_event(later, :), back & good(later, :)));
+  assert(any(back(:) & sim.default_event(later, :)(:)), 'no immediate default after re-entry to check');
   reenter = reentry_index(p, a.grid_b);
   assert(isequal(sim.ib(later, :)(back), reenter(sim.ib(now, :)(back))));
   % Re-entry happens with probability reenterprob from each period in default.
@@ -208,8 +211,16 @@ function check_moments(p, out, sim)
 end
 
 function check_options(p, out, a)
-  % The default start: good standing, no debt, median TFP and mpr points.
-  sim = simulateLiquidityModel(p, out, struct('periods', 3, 'paths', 4, 'burn_in', 0));
+  % The default start: drawn from the stationary distribution, so the
+  % first period is spent in default with its probability there.
+  dist = liquidityDistribution(p, out);
+  sim = simulateLiquidityModel(p, out, struct('periods', 1, 'paths', 4000));
+  share = sum(dist.in_default(:)) + sum(dist.good(:) .* reshape(liquidityPolicy(p, out).defprob_now, [], 1));
+  assert(abs(mean(sim.in_default(1, :)) - share) < 4 * sqrt(share * (1 - share) / 4000));
+  % A start given in part: the rest good standing, no debt, the middle TFP
+  % and mpr points (the lower one of an even grid), after 500 burn-in
+  % periods unless burn_in says otherwise.
+  sim = simulateLiquidityModel(p, out, struct('periods', 3, 'paths', 4, 'burn_in', 0, 'initial_ib', 1));
   assert(all(sim.iy(1, :) == ceil(a.ny / 2)) && all(sim.impr(1, :) == ceil(a.nmpr / 2)));
   assert(all(sim.ib(1, :) == 1) && ~any(sim.in_default(1, :)) && ~any(sim.reentry_event(1, :)));
   % A start in default, per path.

@@ -30,7 +30,10 @@ for k = 1:rows(cases)
   assert(isequal(get(0, 'children'), figuresBefore), 'figure %d was left open', k);
 
   fig = draw([tempname() '.png']);
-  axes = findobj(fig, 'type', 'axes', '-not', 'tag', 'legend', '-not', 'tag', 'colorbar');
+  axes = findobj(fig, 'type', 'axes', '-not', 'tag', 'legend', '-not', 'tag', 'colorbar', '-not', 'tag', 'caption');
+  % The calibration: the baseline on another grid, and fewer iterations.
+  assert(strcmp(get(findobj(fig, 'tag', 'calibration'), 'string'), ...
+                'Calibration: the baseline with gridsize_tfp = 5, gridsize_b = 12, maxiters = 60'));
   assert(numel(axes) == panels, 'figure %d has %d panels', k, numel(axes));
   for a = axes'
     assert(!isempty(get(get(a, 'title'), 'string')) && !isempty(get(get(a, 'ylabel'), 'string')));

@@ -1,6 +1,9 @@
 """Fixtures of the Python package's tests: small calibrations and a way to run Octave beside them."""
 
 import os
+
+# Figures drawn in the tests need no display.
+os.environ.setdefault("MPLBACKEND", "Agg")
 import pathlib
 import shutil
 import subprocess

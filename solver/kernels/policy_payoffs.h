@@ -1,0 +1,18 @@
+// The payoffs of one bond unit in state t to high- and low-valuation holders
+// under a policy held fixed: the repaid intervals of the m shock and the
+// default probability the sweep found on a solution, weighted as the sweep
+// weights them, at the current prices. The prices of a solved model
+// recomputed by other lenders (solver/fixed_policy_prices.h) iterate it in
+// place of the Bellman step.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hostdev.h"
+#include "solver/kernels/msd_topdown.h"
+
+// State t's intervals are intervals[offsets[t] .. offsets[t + 1]), top
+// down; a state without any defaults on the whole range.
+LIQ_DEVICE void policy_payoffs(int t, const int64_t* offsets, const RepaidInterval* intervals, const double* def_prob,
+                               const double* qH_ND, const double* qL_ND, const double* qH_D, const double* qL_D,
+                               double* payH_ND, double* payL_ND);
