@@ -32,12 +32,17 @@ std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
 {
     std::string text;
     for (const ParameterSet::Field& f : to.fields) {
-        if (!f.numeric || f.values.size() != 1 || held(f.name)) continue;
-        const double a = ScalarOf(from, f.name);
-        if (a == f.values[0] || !std::isfinite(a)) continue;
-        char part[160];
-        std::snprintf(part, sizeof part, "%s%s %.6g", text.empty() ? "" : ", ", f.name.c_str(), f.values[0]);
-        text += part;
+        if (!f.numeric || f.values.empty() || held(f.name)) continue;
+        const ParameterSet::Field* g = FieldOf(from, f.name);
+        if (g && g->values == f.values) continue;
+        // "key v" for a scalar, "key [v w]" for an array.
+        text += (text.empty() ? "" : ", ") + f.name + (f.values.size() > 1 ? " [" : " ");
+        for (size_t k = 0; k < f.values.size(); ++k) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%s%.6g", k ? " " : "", f.values[k]);
+            text += value;
+        }
+        if (f.values.size() > 1) text += "]";
     }
     return text;
 }
@@ -69,9 +74,11 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
         const std::string name = "step " + std::to_string(report.route.size());
         if (outcome != SolveOutcome::Solved) return outcome;
         bool fixed = false;
+        // At the target, the result is the check's: a solve of the target itself.
+        auto verified = next >= 1 ? std::make_unique<Solution>() : nullptr;
         if (trial->info.converged) {
             RouteStep check;
-            outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure);
+            outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure, verified.get());
             report.route.push_back(check);
             budget.left -= check.iterations;
             if (outcome != SolveOutcome::Solved) return outcome;
@@ -82,15 +89,15 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
             stride *= 0.5;
             continue;
         }
+        if (next >= 1) {
+            solution = std::move(*verified);
+            reached = true;
+            return SolveOutcome::Solved;
+        }
         kept = std::move(trial);
         last = kept.get();
         last_name = name;
         t = next;
-        if (t >= 1) {
-            solution = std::move(*kept);
-            reached = true;
-            return SolveOutcome::Solved;
-        }
         stride *= 2;
     }
     return SolveOutcome::Solved;

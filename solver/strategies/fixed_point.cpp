@@ -3,7 +3,7 @@
 #include "solver/strategies/timed_solve.h"
 
 SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solution& solution, bool& fixed,
-                             RouteStep& step, std::string& failure)
+                             RouteStep& step, std::string& failure, Solution* verified)
 {
     ParameterSet check = p;
     // The check needs no more passes than it allows.
@@ -12,9 +12,10 @@ SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solutio
     SolveOptions options;
     options.initial_guess = &guess;
     options.quiet = true;
-    Solution verified;
+    Solution own;
+    Solution& checked = verified ? *verified : own;
     step = RouteStep{"check", "", "the result"};
-    const SolveOutcome outcome = TimedSolve(check, useDevice, 0, options, verified, step, failure);
-    fixed = outcome == SolveOutcome::Solved && verified.info.converged;
+    const SolveOutcome outcome = TimedSolve(check, useDevice, 0, options, checked, step, failure);
+    fixed = outcome == SolveOutcome::Solved && checked.info.converged;
     return outcome;
 }

@@ -30,23 +30,31 @@ ParmView ViewOf(const ParameterSet& set)
     return view;
 }
 
-double ScalarOf(const ParameterSet& set, const std::string& key)
+const ParameterSet::Field* FieldOf(const ParameterSet& set, const std::string& key)
 {
     for (const ParameterSet::Field& c : set.fields)
-        if (c.name == key && c.numeric && !c.values.empty()) return c.values[0];
-    return std::nan("");
+        if (c.name == key) return &c;
+    return nullptr;
 }
 
-void SetScalar(ParameterSet& set, const std::string& key, double value)
+double ScalarOf(const ParameterSet& set, const std::string& key)
+{
+    const ParameterSet::Field* f = FieldOf(set, key);
+    return f && f->numeric && !f->values.empty() ? f->values[0] : std::nan("");
+}
+
+void SetValues(ParameterSet& set, const std::string& key, std::vector<double> values)
 {
     for (ParameterSet::Field& c : set.fields)
         if (c.name == key) {
             c.numeric = true;
-            c.values.assign(1, value);
+            c.values = std::move(values);
             return;
         }
-    set.fields.push_back({key, true, {value}});
+    set.fields.push_back({key, true, std::move(values)});
 }
+
+void SetScalar(ParameterSet& set, const std::string& key, double value) { SetValues(set, key, {value}); }
 
 ParmView GuessOf(const Solution& s)
 {

@@ -23,8 +23,14 @@ ParameterSet CopyParameters(const ParmView& view);
 // The view the reader takes; it points into `set`.
 ParmView ViewOf(const ParameterSet& set);
 
+// The field `key`, or null.
+const ParameterSet::Field* FieldOf(const ParameterSet& set, const std::string& key);
+
 // The first value of a numeric field, or NaN when there is none.
 double ScalarOf(const ParameterSet& set, const std::string& key);
+
+// Makes `key` the array `values`, adding the field when it is missing.
+void SetValues(ParameterSet& set, const std::string& key, std::vector<double> values);
 
 // Makes `key` the scalar `value`, adding the field when it is missing.
 void SetScalar(ParameterSet& set, const std::string& key, double value);
