@@ -54,6 +54,9 @@ const OutputTable& MomentsTable()
     static const OutputTable table = [] {
         OutputTable t;
         add_moments(t, &Moments::value);
+        for (size_t k = 0; k < kEdgeMasses; ++k)
+            t.fields.push_back(Field<Moments>(kEdgeMassNames[k], FieldKind::Real,
+                                              [k](const Moments& m) { return Number(m.edge_mass[k]); }));
         t.fields.push_back(Field<Moments>("se", FieldKind::Record,
                                           [](const Moments& m) { return Nested(standard_errors_table(), &m); }));
         t.fields.push_back(Field<Moments>("source", FieldKind::Text, [](const Moments& m) {

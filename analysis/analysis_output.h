@@ -17,7 +17,8 @@
 const OutputTable& DistributionTable();
 Output DistributionOutput(const Parms& parms, const StationaryDistribution& dist);
 
-// The moments, their standard errors `se`, `source` and `periods`.
+// The moments, the edge masses, their standard errors `se`, `source` and
+// `periods`.
 const OutputTable& MomentsTable();
 Output MomentsOutput(const Moments& moments);
 

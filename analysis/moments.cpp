@@ -18,6 +18,8 @@ const std::array<const char*, kMoments> kMomentNames = {
     "mean_debt_output", "mean_debt_output_market", "spread_mean_bp",           "spread_std_bp",
     "consumption_vol_rel", "corr_spread_output",   "corr_tb_output",           "liquidity_discount"};
 
+const std::array<const char*, kEdgeMasses> kEdgeMassNames = {"mass_debt_top", "mass_tfp_low", "mass_tfp_high"};
+
 const std::array<const char*, kPathsFields> kPathsFieldNames = {
     "in_default", "default_event", "reentry_event", "output", "debt", "ib_next", "consumption", "qH", "qL",
     "spread_bp"};
@@ -202,6 +204,7 @@ int path_moments(const Parms& parms, const PathsView& p, Moments& out)
     out.value = moments_of(total.pooled());
     out.from_paths = true;
     out.periods = static_cast<double>(p.periods) * static_cast<double>(p.paths);
+    out.edge_mass.fill(NAN);
 
     // Jackknife: the moments without path q come from the totals less that
     // path's sums. The mean of the estimates first, then their spread.
@@ -223,6 +226,23 @@ int path_moments(const Parms& parms, const PathsView& p, Moments& out)
     }
     for (size_t k = 0; k < kMoments; ++k) out.se[k] = std::sqrt((P - 1.0) / P * squares[k]);
     return 0;
+}
+
+// The shares of kEdgeMassNames: states in either standing at the top debt
+// point, and at the first and last TFP point.
+std::array<double, kEdgeMasses> edge_masses(const Parms& parms, const StationaryDistribution& dist)
+{
+    const size_t nb = static_cast<size_t>(parms.gridsize_b);
+    const size_t per_tfp = nb * static_cast<size_t>(parms.gridsize_mpr);
+    const size_t n = dist.good.size();
+    std::array<double, kEdgeMasses> mass{};
+    for (size_t s = 0; s < n; ++s) {
+        const double p = dist.good[s] + dist.in_default[s];
+        if (s % nb == nb - 1) mass[0] += p;
+        if (s < per_tfp) mass[1] += p;
+        if (s >= n - per_tfp) mass[2] += p;
+    }
+    return mass;
 }
 
 }  // namespace
@@ -283,6 +303,33 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     out.se.fill(0.0);
     out.from_paths = false;
     out.periods = INFINITY;
+    out.edge_mass = edge_masses(parms, dist);
+}
+
+std::string EdgeMassWarning(const Parms& parms, const Moments& moments)
+{
+    // Where each edge is, and the keys that move it.
+    char tfp[160];
+    std::snprintf(tfp, sizeof tfp, "the TFP grid is too narrow or too coarse (width_std_tfp, now %g; gridsize_tfp, now %d)",
+                  parms.width_std_tfp, static_cast<int>(parms.gridsize_tfp));
+    char debt[96];
+    std::snprintf(debt, sizeof debt, "the debt grid binds; raise bmax (now %g)", parms.bmax);
+    const char* const edge[kEdgeMasses] = {"the top debt point", "the lowest TFP point", "the highest TFP point"};
+    const char* const remedy[kEdgeMasses] = {debt, tfp, tfp};
+    std::string text;
+    char line[384];
+    for (size_t k = 0; k < kEdgeMasses; ++k) {
+        if (!(moments.edge_mass[k] > kEdgeMassLimit)) continue;
+        std::snprintf(line, sizeof line, "%s%.2f%% of the stationary mass is at %s: %s.", text.empty() ? "" : " ",
+                      100.0 * moments.edge_mass[k], edge[k], remedy[k]);
+        text += line;
+    }
+    if (!text.empty()) {
+        std::snprintf(line, sizeof line, " Above %g%% at an edge, the moments describe the grid, not the model.",
+                      100.0 * kEdgeMassLimit);
+        text += line;
+    }
+    return text;
 }
 
 int PathMoments(const Parms& parms, const PathsView& paths, Moments& moments)

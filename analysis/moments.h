@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,12 +27,32 @@ constexpr int kMoments = 12;
 // liquidityMoments' structure.
 extern const std::array<const char*, kMoments> kMomentNames;
 
+// The stationary mass at the edges of the grids: the share of periods that
+// start at the top debt point (in either standing), at the lowest and at the
+// highest TFP point. The model has mass beyond an edge that the grid piles
+// onto it, so a large share means the moments describe the grid, not the
+// model (the debt grid binds, or the TFP grid is too narrow).
+constexpr int kEdgeMasses = 3;
+extern const std::array<const char*, kEdgeMasses> kEdgeMassNames;
+
+// The share of the mass at one edge above which the hosts warn
+// ("<module>:EdgeMass").
+constexpr double kEdgeMassLimit = 0.01;
+
 struct Moments {
     std::array<double, kMoments> value{};
     std::array<double, kMoments> se{};  // jackknife standard errors; 0 for the exact moments
     bool from_paths = false;
     double periods = 0;  // periods the moments rest on: infinite for the exact ones
+    // In the order of kEdgeMassNames; NaN for moments from paths, which do
+    // not read the grid points.
+    std::array<double, kEdgeMasses> edge_mass{NAN, NAN, NAN};
 };
+
+// The text of the warning for the edges whose mass exceeds kEdgeMassLimit
+// (one sentence each, with the key that moves that edge), or "" when none
+// does.
+std::string EdgeMassWarning(const Parms& parms, const Moments& moments);
 
 // The exact moments of the solution under its stationary distribution: over
 // the states at the start of a period and, within a state, over m on each

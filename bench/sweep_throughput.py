@@ -35,8 +35,8 @@ def main():
     points = len(grid["beta"]) * 2
     print(f"{points} solves of {np.prod(args.grid)} states ({' x '.join(map(str, args.grid))}) on {cores} cores")
 
-    local = dict(threads_per_worker=1, processes=True, dashboard_address=None, silence_logs=logging.CRITICAL,
-                 scheduler_kwargs={"dashboard_address": ":0"})
+    local = dict(threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None,
+                 silence_logs=logging.CRITICAL, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
     layouts = [("(a) 1 worker x 1 solve x %d threads" % cores, 1, cores),
                ("(b) %d workers x 1 thread" % cores, cores, 1)]
     with LocalCluster(n_workers=1, **local) as one, LocalCluster(n_workers=cores, **local) as many, \
@@ -47,7 +47,7 @@ def main():
         for repeat in range(args.repeats + 1):  # the first round warms up
             for k, (_, _, threads) in enumerate(layouts):
                 start = time.perf_counter()
-                table = lv.sweep(base, grid, client=clients[k], threads_per_solve=threads)
+                table = lv.sweep(base, grid, client=clients[k], threads_per_solve=threads, progress=False)
                 seconds = time.perf_counter() - start
                 assert table.error.isna().all(), table.error.dropna().tolist()
                 if iterations is None:

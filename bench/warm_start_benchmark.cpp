@@ -1,6 +1,6 @@
 // Warm starts over a short sweep of one key near the baseline: each
 // calibration is solved from zero and from the solution of the previous one
-// (opts.InitialGuess, as sweepLiquidityModel does), side by side, and the
+// (opts.InitialGuess, as a chain of calibrations would), side by side, and the
 // iterations and seconds of the two are compared where both converge. Last,
 // the last converged calibration is solved again from its own solution.
 //

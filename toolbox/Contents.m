@@ -23,7 +23,7 @@
 %   plotLiquidityConvergence   - Error history of a solve on a log scale.
 %
 % Calibration
-%   sweepLiquidityModel        - Solve a sequence of calibrations, each started from the previous solution.
+%   sweepLiquidityModel        - Solve a set of calibrations, each on its own, and tabulate them.
 %   plotLiquidityIdentification - Elasticities of the targeted moments and the objective's profiles.
 %
 % Simulation and moments

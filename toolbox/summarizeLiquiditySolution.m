@@ -25,8 +25,15 @@ function s = summarizeLiquiditySolution(out, p, info)
 %     - the annualised spread of qH_ND, in basis points, at five debt levels
 %       from 0 to bmax (Inf where the price is not positive);
 %     - the share of states with no feasible debt choice and the share whose
-%       debt policy is the top of the grid, with a warning line when bmax
-%       binds.
+%       debt policy is the top of the grid;
+%     - the stationary mass at the edges of the grids (liquidityMoments: the
+%       share of periods at the top debt point and at the lowest and highest
+%       TFP point), with a warning line for each edge above 1%: the debt
+%       grid binds (raise bmax) or the TFP grid is too narrow. A state
+%       choosing bmax that the distribution never visits binds nothing, so
+%       the judgement rests on the mass. When the moments cannot be found
+%       (a chain without a unique distribution, a result liquidityMoments
+%       refuses) the line says why and judges nothing.
 %
 %   Inputs:
 %     OUT  result structure of runLiquidityVfi
@@ -54,6 +61,11 @@ function s = summarizeLiquiditySolution(out, p, info)
 %     share_infeasible      share of states with idx_bchoice = -1
 %     share_at_bmax         share of states whose debt policy is the last
 %                           debt grid point
+%     mass_debt_top, mass_tfp_low, mass_tfp_high
+%                           the stationary mass at the edges of the grids
+%                           (liquidityMoments); NaN when it cannot be found
+%     edge_mass_note        '' or why the edge masses cannot be found
+%     debt_grid_binds       true when mass_debt_top exceeds 1%
 %
 %   Example:
 %       p = baseline_parameters();
@@ -166,9 +178,44 @@ fprintf('States with no feasible debt choice: %.2f%% (%d of %d)\n', ...
         100 * s.share_infeasible, round(s.share_infeasible * a.n), a.n);
 fprintf('States choosing the top of the debt grid: %.2f%% (%d of %d)\n', ...
         100 * s.share_at_bmax, round(s.share_at_bmax * a.n), a.n);
-if s.share_at_bmax > 0
-  fprintf('warning: the debt policy reaches bmax = %g in %.2f%% of states; the debt grid binds, consider a larger bmax\n', ...
-          p.bmax, 100 * s.share_at_bmax);
+s = edgeMasses(s, out, p);
+end
+
+function s = edgeMasses(s, out, p)
+% The masses and the text of their warning come from liquidityMoments; its
+% console lines are held back, and its warning is printed here as a line of
+% the summary.
+names = {'mass_debt_top', 'mass_tfp_low', 'mass_tfp_high'};
+for k = 1:numel(names)
+  s.(names{k}) = NaN;
+end
+s.edge_mass_note = '';
+state = [warning('on', 'liquidityMoments:EdgeMass'), warning('off', 'liquidityMoments:NotConverged')];
+restore = onCleanup(@() warning(state));
+lastwarn('');
+try
+  evalc('m = liquidityMoments(p, out);');
+  for k = 1:numel(names)
+    s.(names{k}) = m.(names{k});
+  end
+catch err
+  if ~isempty(strfind(err.identifier, ':Interrupted'))
+    rethrow(err);
+  end
+  % Without the "module: " Octave puts before a MEX module's message.
+  s.edge_mass_note = sprintf('%s: %s', err.identifier, regexprep(strtrim(err.message), '^liquidityMoments: ', ''));
+end
+[text, id] = lastwarn();
+clear restore;
+s.debt_grid_binds = s.mass_debt_top > 0.01;
+if ~isempty(s.edge_mass_note)
+  fprintf('Stationary mass at the grid edges: not available (%s)\n', s.edge_mass_note);
+  return;
+end
+fprintf('Stationary mass at the top debt point: %.2f%%; at the lowest and highest TFP point: %.2f%%, %.2f%%\n', ...
+        100 * s.mass_debt_top, 100 * s.mass_tfp_low, 100 * s.mass_tfp_high);
+if strcmp(id, 'liquidityMoments:EdgeMass')
+  fprintf('warning: %s\n', regexprep(text, '^liquidityMoments: ', ''));
 end
 end
 

@@ -35,6 +35,8 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     if (!sim) {
         Moments mom;
         if (const Refusal r = ComputeMoments(parms, solution, mom)) return failure.set(kModule, r);
+        const std::string edges = EdgeMassWarning(parms, mom);
+        if (!edges.empty()) mexWarnMsgIdAndTxt("liquidityMoments:EdgeMass", "%s", edges.c_str());
         plhs[0] = PackOutput(MomentsOutput(mom));
         return 0;
     }

@@ -48,6 +48,13 @@
 %                           (y - c)/y, with log y, good standing
 %     liquidity_discount    mean of 1 - qL_ND/qH_ND at the chosen issue, good
 %                           standing
+%     mass_debt_top         the stationary mass at the edges of the grids:
+%     mass_tfp_low          the share of periods that start at the top debt
+%     mass_tfp_high         point (either standing), at the lowest and at the
+%                           highest TFP point (NaN from paths). The model's
+%                           mass beyond an edge piles up on it: above 1% the
+%                           moments describe the grid, not the model
+%                           (warning liquidityMoments:EdgeMass)
 %     se                    a structure with the standard error of each
 %                           moment (all 0 for the exact moments)
 %     source                'stationary distribution' or 'paths'
@@ -139,7 +146,10 @@
 %         memory for the sums of the paths ran out (printed).
 %
 %   Warnings: liquidityMoments:NotConverged (OUT did not converge;
-%   the moments follow its last iterate),
+%   the moments follow its last iterate), liquidityMoments:EdgeMass (the
+%   exact moments put more than 1% of the mass at an edge of a grid; the
+%   message names the edge, its share and the key that moves it: bmax for
+%   the debt grid, width_std_tfp for the TFP grid),
 %   liquidityMoments:UnknownParameter, as for liquidityPolicy, and
 %   liquidityMoments:UnknownOption, a field of OPTS that is no option.
 %

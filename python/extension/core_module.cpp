@@ -255,13 +255,18 @@ Answer moments(const Fields& params, const Fields& result, const std::optional<P
             [&](const Analysed& a, PathMomentsRecord& r) { return ComputePathMoments(a.parms, fields, given, r); },
             [](const Parms&, const PathMomentsRecord& r) { return PathMomentsOutput(r); });
     }
-    return analyse<Moments>(
+    std::string edges;  // the EdgeMass warning's text, which the Python layer raises
+    Answer answer = analyse<Moments>(
         "liquidityMoments", params, result,
         [&](const Analysed& a, Moments& mom) {
             const ThreadCount count(threads);
-            return ComputeMoments(a.parms, a.solution, mom);
+            const Refusal r = ComputeMoments(a.parms, a.solution, mom);
+            if (!r) edges = EdgeMassWarning(a.parms, mom);
+            return r;
         },
         [](const Parms&, const Moments& mom) { return MomentsOutput(mom); });
+    if (std::get<0>(answer).empty()) std::get<2>(answer)["edge_warning"] = edges;
+    return answer;
 }
 
 // liquidityEventStudy.
@@ -389,6 +394,7 @@ int position_of(const std::optional<int>& position) { return position ? *positio
 std::vector<std::string> path_option_names() { return {kPathOptionNames.begin(), kPathOptionNames.end()}; }
 
 std::vector<std::string> moment_names() { return {kMomentNames.begin(), kMomentNames.end()}; }
+std::vector<std::string> edge_mass_names() { return {kEdgeMassNames.begin(), kEdgeMassNames.end()}; }
 
 std::vector<std::string> paths_field_names() { return {kPathsFieldNames.begin(), kPathsFieldNames.end()}; }
 
@@ -399,16 +405,16 @@ std::vector<std::string> parameter_keys()
     return keys;
 }
 
-// One warning text per name that is no key, naming the nearest key.
-std::vector<std::string> unknown_parameters(const std::vector<std::string>& names)
+// (name, the nearest key, the warning text) of each name that is no key.
+std::vector<std::tuple<std::string, std::string, std::string>> unknown_parameters(const std::vector<std::string>& names)
 {
     ParmView view;
     view.has_element = true;
     for (const std::string& name : names) view.fields.push_back({name});
-    std::vector<std::string> texts;
+    std::vector<std::tuple<std::string, std::string, std::string>> unknown;
     for (const UnknownField& f : UnknownFields(view, KeyNames(ParameterTable<Parms>())))
-        texts.push_back(UnknownFieldWarning(f));
-    return texts;
+        unknown.emplace_back(f.name, f.nearest, UnknownFieldWarning(f));
+    return unknown;
 }
 
 }  // namespace
@@ -450,6 +456,7 @@ NB_MODULE(_core, m)
     m.def("unknown_path_option", &UnknownPathOption, nb::arg("name"));
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
+    m.def("edge_mass_names", &edge_mass_names);
     m.def("paths_field_names", &paths_field_names);
     m.def("parameter_keys", &parameter_keys);
     m.def("unknown_parameters", &unknown_parameters, nb::arg("names"));

@@ -21,15 +21,15 @@ plot_spread_decomposition               the toolbox's figures in matplotlib
 detrend(series, method="hp", lamb=1600) the cycle the moments of samples take
 baseline_parameters()                   the baseline calibration (dict)
 save_solution / load_solution           .npz and MATLAB .mat files
-sweep(base, grid, client=None, ...)     a grid of solves on Dask -> pandas table
+sweep(base, grid, client=None, ...)     a grid of independent solves on Dask -> pandas table
 estimate(params, bounds, targets, ...)  moment matching on the exact moments -> Estimate
 
 Command line: ``python -m liquidity_vfi --help``.
 """
 
-from ._analysis import (Distribution, EventSeries, EventStudy, Moments, Paths, Policy, SampleMoments,
-                        SpreadDecomposition, detrend, distribution, event_study, moments, policy, simulate,
-                        spread_decomposition)
+from ._analysis import (Distribution, EdgeMassWarning, EventSeries, EventStudy, Moments, Paths, Policy,
+                        SampleMoments, SpreadDecomposition, detrend, distribution, event_study, moments, policy,
+                        simulate, spread_decomposition)
 from ._figures import (calibration_caption, plot_convergence, plot_default_map, plot_event_study, plot_path,
                        plot_solution, plot_spread_decomposition)
 from ._summary import summarize
@@ -39,22 +39,41 @@ from ._estimate import Estimate, EstimationInterrupted, estimate
 from ._files import load_solution, save_solution
 from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
                       UnknownParameterWarning, inspect_grids, solve)
-from ._sweep import sweep
+from ._sweep import SweepInterrupted, sweep
 
 __all__ = [
     "ConvergenceInfo",
     "Distribution",
+    "EdgeMassWarning",
+    "Estimate",
+    "EstimationInterrupted",
     "EventSeries",
     "EventStudy",
+    "Grids",
+    "LiquidityVfiError",
+    "Moments",
     "MomentsTable",
+    "NotConvergedWarning",
+    "Paths",
+    "Policy",
     "SampleMoments",
+    "Solution",
+    "SolveInterrupted",
     "SpreadDecomposition",
+    "SweepInterrupted",
     "TableRow",
+    "UnknownParameterWarning",
+    "baseline_parameters",
     "calibration_caption",
     "detrend",
+    "distribution",
+    "estimate",
     "event_study",
     "export_moments",
     "format_moments",
+    "inspect_grids",
+    "load_solution",
+    "moments",
     "moments_table",
     "plot_convergence",
     "plot_default_map",
@@ -62,29 +81,12 @@ __all__ = [
     "plot_path",
     "plot_solution",
     "plot_spread_decomposition",
-    "spread_decomposition",
-    "summarize",
-    "Estimate",
-    "EstimationInterrupted",
-    "Grids",
-    "LiquidityVfiError",
-    "Moments",
-    "NotConvergedWarning",
-    "Paths",
-    "Policy",
-    "Solution",
-    "SolveInterrupted",
-    "UnknownParameterWarning",
-    "baseline_parameters",
-    "distribution",
-    "estimate",
-    "inspect_grids",
-    "load_solution",
-    "moments",
     "policy",
     "print_moments",
     "save_solution",
     "simulate",
     "solve",
+    "spread_decomposition",
+    "summarize",
     "sweep",
 ]

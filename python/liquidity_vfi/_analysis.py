@@ -85,6 +85,17 @@ class Paths:
 check_fields(Paths, "paths")
 
 
+class EdgeMassWarning(UserWarning):
+    """More than 1% of the stationary mass at an edge of a grid (the top debt
+    point, the lowest or the highest TFP point): the moments describe the
+    grid rather than the model. ``identifier`` is ``liquidityMoments:EdgeMass``
+    (``sweep:EdgeMass`` for a sweep's rows)."""
+
+    def __init__(self, message, identifier):
+        super().__init__(message)
+        self.identifier = identifier
+
+
 @dataclasses.dataclass(eq=False)
 class SampleMoments:
     """``mom.samples`` of ``liquidityMoments``: the business-cycle moments of
@@ -114,11 +125,15 @@ check_fields(SampleMoments, "samples")
 class Moments:
     """The fields of ``liquidityMoments``' structure (see its help for the
     definitions): shares and ratios as fractions, spreads in basis points,
-    per year with four periods a year. ``se`` maps each moment to its
-    jackknife standard error across paths (0 for the exact moments);
-    ``source`` is ``"stationary distribution"`` or ``"paths"``; ``periods``
-    the number of periods the moments rest on (infinite for the exact ones);
-    ``samples`` the moments of samples, for moments of paths (else None).
+    per year with four periods a year. ``mass_debt_top``, ``mass_tfp_low``
+    and ``mass_tfp_high`` are the stationary mass at the edges of the grids
+    (the share of periods starting at the top debt point, in either
+    standing, and at the lowest and highest TFP point; NaN from paths).
+    ``se`` maps each moment to its jackknife standard error across paths (0
+    for the exact moments); ``source`` is ``"stationary distribution"`` or
+    ``"paths"``; ``periods`` the number of periods the moments rest on
+    (infinite for the exact ones); ``samples`` the moments of samples, for
+    moments of paths (else None).
     """
 
     share_default: float
@@ -133,6 +148,9 @@ class Moments:
     corr_spread_output: float
     corr_tb_output: float
     liquidity_discount: float
+    mass_debt_top: float
+    mass_tfp_low: float
+    mass_tfp_high: float
     se: dict
     source: str
     periods: float
@@ -359,8 +377,12 @@ def moments_to(stream, params, solution, paths=None, *, threads=None, **options)
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
     chosen = _options("liquidityMoments", _core.sample_option_names(), options, stacklevel=4)
-    return _moments_record(_run("liquidityMoments", _core.moments, params, solution, given, stream,
-                                thread_count(threads), chosen, depth=1))
+    out = _run("liquidityMoments", _core.moments, params, solution, given, stream, thread_count(threads), chosen,
+               depth=1)
+    edges = out.pop("edge_warning", "")  # the exact moments' only
+    if edges:
+        warnings.warn(EdgeMassWarning(edges, "liquidityMoments:EdgeMass"), stacklevel=3)
+    return _moments_record(out)
 
 
 def moments(params, solution, paths=None, *, threads=None, **options):
@@ -403,7 +425,15 @@ def moments(params, solution, paths=None, *, threads=None, **options):
         ``paths`` is not a mapping, ``:BadPaths`` (the message names the
         field) when a field is missing, of another dtype or shape,
         ``:BadOption`` for an option out of its range.
-        A solution that did not converge gives a :class:`NotConvergedWarning`.
+
+    Warns
+    -----
+    NotConvergedWarning
+        The solution did not converge.
+    EdgeMassWarning
+        The exact moments put more than 1% of the stationary mass at an
+        edge of a grid (``liquidityMoments:EdgeMass``; the message names the
+        edge, its share and the key that moves it).
 
     Examples
     --------

@@ -263,7 +263,7 @@ def parameter_fields(params, module, position=0):
 
 def warn_unknown_parameters(names, module, stacklevel=3):
     """One UnknownParameterWarning per name that is no key, naming the nearest key."""
-    for text in _core.unknown_parameters(list(names)):
+    for _, _, text in _core.unknown_parameters(list(names)):
         warnings.warn(UnknownParameterWarning(text, f"{module}:UnknownParameter"), stacklevel=stacklevel)
 
 

@@ -1,10 +1,15 @@
 """The economic summary of a solve, as ``summarizeLiquiditySolution`` prints
 and returns it: the same lines, the same numbers."""
 
+import io
 import math
 import sys
+import warnings
 
 import numpy as np
+
+from ._analysis import EdgeMassWarning, moments_to
+from ._solver import LiquidityVfiError, NotConvergedWarning
 
 _ERRORS = ("qH_ND", "qL_ND", "qH_D", "qL_D", "defprob", "CVD", "CVND")
 
@@ -46,7 +51,12 @@ def summarize(solution, params, info=None, file=None):
         The printed numbers, with the keys of the toolbox's structure
         (``iter``, ``errors``, ``err_Q``, ``err_V``, ``converged``,
         ``q_riskfree``, ``tfp_index`` (1-based), ``debt_at_defprob``,
-        ``spread_bp``, ...).
+        ``spread_bp``, ..., the stationary mass at the edges of the grids
+        ``mass_debt_top``, ``mass_tfp_low``, ``mass_tfp_high`` with
+        ``edge_mass_note`` (why they could not be found, else "") and
+        ``debt_grid_binds``, more than 1% of the mass at the top debt
+        point: the verdict on the debt grid, with a warning line for each
+        edge above 1%).
     """
     out = sys.stdout if file is None else file
     nb, nmpr, ny = solution.grid_sizes
@@ -134,8 +144,31 @@ def summarize(solution, params, info=None, file=None):
                  % (100 * s["share_infeasible"], round(s["share_infeasible"] * n), n))
     lines.append("States choosing the top of the debt grid: %.2f%% (%d of %d)"
                  % (100 * s["share_at_bmax"], round(s["share_at_bmax"] * n), n))
-    if s["share_at_bmax"] > 0:
-        lines.append("warning: the debt policy reaches bmax = %s in %.2f%% of states; the debt grid binds, consider "
-                     "a larger bmax" % (_g(params["bmax"]), 100 * s["share_at_bmax"]))
+    lines += _edge_masses(s, solution, params)
     out.write("\n".join(lines) + "\n")
     return s
+
+
+def _edge_masses(s, solution, params):
+    """The stationary mass at the edges of the grids into `s`, and its lines.
+
+    The masses and their warning's text come from the exact moments, their
+    console lines held back; the verdict on the debt grid rests on the mass,
+    not on the states choosing bmax.
+    """
+    s.update(mass_debt_top=math.nan, mass_tfp_low=math.nan, mass_tfp_high=math.nan, edge_mass_note="")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("ignore", NotConvergedWarning)
+        warnings.simplefilter("always", EdgeMassWarning)
+        try:
+            m = moments_to(io.StringIO(), params, solution)
+            s.update(mass_debt_top=m.mass_debt_top, mass_tfp_low=m.mass_tfp_low, mass_tfp_high=m.mass_tfp_high)
+        except LiquidityVfiError as e:
+            s["edge_mass_note"] = f"{e.identifier}: {e.message}"
+    s["debt_grid_binds"] = s["mass_debt_top"] > 0.01
+    if s["edge_mass_note"]:
+        return [f"Stationary mass at the grid edges: not available ({s['edge_mass_note']})"]
+    lines = ["Stationary mass at the top debt point: %.2f%%; at the lowest and highest TFP point: %.2f%%, %.2f%%"
+             % (100 * s["mass_debt_top"], 100 * s["mass_tfp_low"], 100 * s["mass_tfp_high"])]
+    lines += [f"warning: {w.message}" for w in caught if isinstance(w.message, EdgeMassWarning)]
+    return lines

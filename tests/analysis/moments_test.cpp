@@ -316,15 +316,47 @@ std::vector<double> pooled_moments(const PathsFixture& f)
             mean(disc)};
 }
 
+TEST(ExactMoments, ReportTheMassAtTheEdgesOfTheGridsAndWarnAboveOnePercent)
+{
+    ExactFixture fx;
+    fx.parms.bmax = 1.0;
+    fx.parms.width_std_tfp = 3.0;
+    fx.dist.good = {0.3, 0.15, 0.0, 0.15, 0.1, 0.1};  // the low TFP point heavier than the high one
+    Moments mom;
+    ExactMoments(fx.parms, fx.solution, fx.part, fx.dist, mom);
+    // The top debt point is states 2 and 5, in either standing; the TFP
+    // points are states 0-2 and 3-5.
+    EXPECT_NEAR(mom.edge_mass[0], 0.0 + 0.06 + 0.1 + 0.01, 1e-15);
+    EXPECT_NEAR(mom.edge_mass[1], 0.3 + 0.15 + 0.0 + 0.05 + 0.04 + 0.06, 1e-15);
+    EXPECT_NEAR(mom.edge_mass[2], 0.15 + 0.1 + 0.1 + 0.02 + 0.02 + 0.01, 1e-15);
+    const std::string text = EdgeMassWarning(fx.parms, mom);
+    for (const char* part : {"17.00% of the stationary mass is at the top debt point: the debt grid binds; raise bmax "
+                             "(now 1).",
+                             " 60.00% of the stationary mass is at the lowest TFP point: the TFP grid is too narrow "
+                             "or too coarse (width_std_tfp, now 3; gridsize_tfp, now 2).",
+                             " 40.00% of the stationary mass is at the highest TFP point",
+                             " Above 1% at an edge, the moments describe the grid, not the model."})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+
+    // 1% itself is no warning, nor are the NaN masses of moments from paths.
+    mom.edge_mass = {0.01, 0.0, 0.0099};
+    EXPECT_EQ(EdgeMassWarning(fx.parms, mom), "");
+    mom.edge_mass = {0.0, 0.0, 0.0101};
+    EXPECT_EQ(EdgeMassWarning(fx.parms, mom).rfind("1.01% of the stationary mass is at the highest TFP point", 0), 0u);
+    EXPECT_EQ(EdgeMassWarning(fx.parms, Moments{}), "");
+}
+
 TEST(PathMoments, PoolThePeriodsAndJackknifeOverPaths)
 {
     const PathsFixture f = four_paths();
     Moments mom;
+    mom.edge_mass.fill(0.5);  // a record used before
     ASSERT_EQ(PathMoments(paths_parms(), f.view(), mom), 0);
     const std::vector<double> expected = pooled_moments(f);
     for (size_t k = 0; k < kMoments; ++k) expect_relative(mom.value[k], expected[k], 1e-12, kMomentNames[k]);
     EXPECT_TRUE(mom.from_paths);
     EXPECT_EQ(mom.periods, 20.0);
+    for (double mass : mom.edge_mass) EXPECT_TRUE(std::isnan(mass)) << "paths do not read the grid points";
 
     // The standard error from the moments of the paths without each path,
     // each found by a call of its own.

@@ -203,6 +203,11 @@ function check_moments(p, out, sim)
            exact.(names{k}), mc.(names{k}), mc.se.(names{k}));
     assert(exact.se.(names{k}) == 0 && mc.se.(names{k}) > 0);
   end
+  % The edge masses are the paths' frequencies at the edges of the grids
+  % (persistent paths: a few standard errors of their ~1e6 periods).
+  freq = [mean(sim.ib(:) == p.gridsize_b), mean(sim.iy(:) == 1), mean(sim.iy(:) == p.gridsize_tfp)];
+  masses = [exact.mass_debt_top, exact.mass_tfp_low, exact.mass_tfp_high];
+  assert(all(abs(freq - masses) < 0.005), 'edge masses %s, frequencies %s', mat2str(masses), mat2str(freq));
   % Every period is in default or repaying; a spell averages 1/reenterprob
   % periods.
   assert(abs(exact.default_spell_years - 1 / (4 * p.reenterprob)) < 1e-9);

@@ -46,11 +46,10 @@ assert(~isempty(regexp(console, '\n  low\s+\S+\s+\S+\s+Inf\n', 'once')), console
 % The fixture's policy holds both -1 and the last debt index.
 assert(abs(s.share_infeasible - mean(out.idx_bchoice == -1)) < 1e-15 && s.share_infeasible > 0);
 assert(abs(s.share_at_bmax - mean(out.idx_bchoice == nb - 1)) < 1e-15 && s.share_at_bmax > 0);
-assert(~isempty(regexp(console, 'warning: the debt policy reaches bmax = 1\.5 in \d+\.\d\d% of states', 'once')), console);
-notAtTop = out;
-notAtTop.idx_bchoice(notAtTop.idx_bchoice == nb - 1) = 0;
-quiet = evalc('t = summarizeLiquiditySolution(notAtTop, p);');
-assert(t.share_at_bmax == 0 && isempty(strfind(quiet, 'warning')), quiet);
+% No solution of p: no stationary mass, so no verdict on the grids, only why.
+assert(isnan(s.mass_debt_top) && ~s.debt_grid_binds && isempty(strfind(console, 'warning')), console);
+assert(strncmp(s.edge_mass_note, 'liquidityMoments:BadSolution: ', 30), s.edge_mass_note);
+assert(~isempty(strfind(console, ['Stationary mass at the grid edges: not available (' s.edge_mass_note ')'])), console);
 
 % Convergence needs every price error (default probability included)
 % within errtolQ and both value errors within errtolV; the bounds count,
@@ -116,5 +115,4 @@ assert(~isempty(strfind(console, sprintf('States with no feasible debt choice: %
                                          100 * s.share_infeasible, sum(out.idx_bchoice == -1), n))), console);
 assert(~isempty(strfind(console, sprintf('States choosing the top of the debt grid: %.2f%% (%d of %d)', ...
                                          100 * s.share_at_bmax, sum(out.idx_bchoice == nb - 1), n))), console);
-assert(xor(isempty(strfind(console, 'warning: the debt policy reaches bmax')), s.share_at_bmax > 0), console);
 printf('test_solution_summary: all checks passed\n');

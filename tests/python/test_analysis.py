@@ -35,11 +35,13 @@ def octave_analysis(tmp_path_factory):
         save('-v7', 'sim.mat', '-struct', 'sim');
         save('-v7', 'pol.mat', '-struct', 'pol');
         save('-v7', 'dist.mat', '-struct', 'dist');
+        lastwarn('');
         exact = liquidityMoments(p, out);
+        [edge_warning, edge_id] = lastwarn();
         mc = liquidityMoments(p, out, simulateLiquidityModel(p, out, struct('periods', 200, 'paths', 20, 'seed', 9)));
         exact_table = printLiquidityMoments(exact, struct('spread_mean_bp', 815, 'corr_tb_output', -0.1));
         mc_table = printLiquidityMoments(mc);
-        save('-v7', 'moments.mat', 'exact', 'mc', 'exact_table', 'mc_table');
+        save('-v7', 'moments.mat', 'exact', 'mc', 'exact_table', 'mc_table', 'edge_warning', 'edge_id');
         """,
         cwd=folder,
     )
@@ -145,12 +147,21 @@ def assert_moments_equal_to_the_bit(ours, theirs):
     for name in lv._core.moment_names():
         for a, b in ((getattr(ours, name), getattr(theirs, name)), (ours.se[name], getattr(theirs.se, name))):
             assert np.float64(a).tobytes() == np.float64(b).tobytes(), f"{name}: {a!r} != {b!r}"
+    for name in lv._core.edge_mass_names():
+        a, b = getattr(ours, name), getattr(theirs, name)
+        assert np.float64(a).tobytes() == np.float64(b).tobytes(), f"{name}: {a!r} != {b!r}"
     assert (ours.source, ours.periods) == (theirs.source, theirs.periods)
 
 
 def test_moments_and_their_table_equal_liquidityMoments_to_the_bit(octave_analysis):
     solution, _, _, _, mat = octave_analysis
-    exact = lv.moments(small(), solution)
+    # small()'s debt grid binds and its five TFP points are coarse: the
+    # module's warning, with its text.
+    with pytest.warns(lv.EdgeMassWarning) as caught:
+        exact = lv.moments(small(), solution)
+    assert mat["edge_id"] == "liquidityMoments:EdgeMass" == caught[0].message.identifier
+    assert "liquidityMoments: " + str(caught[0].message) == mat["edge_warning"]
+    assert caught[0].filename == __file__
     assert_moments_equal_to_the_bit(exact, mat["exact"])
     assert exact.source == "stationary distribution" and exact.periods == math.inf
     assert all(se == 0 for se in exact.se.values())

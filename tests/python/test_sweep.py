@@ -1,10 +1,14 @@
-"""Sweeps on a local Dask cluster of two single-threaded workers: the same
-solutions and moments as one by one, failed solves as rows, a killed worker
-survived."""
+"""Sweeps on a local Dask cluster of two single-threaded workers: every point
+its own solve, failures as rows, a killed worker survived, the table on disk
+as rows finish and resumed from it, Ctrl-C in both hosts, and a default
+cluster that listens on the loopback only."""
 
 import math
 import os
 import signal
+import subprocess
+import sys
+import textwrap
 import threading
 import time
 
@@ -14,47 +18,58 @@ import pytest
 from distributed import Client, LocalCluster
 
 import liquidity_vfi as lv
-from liquidity_vfi._sweep import ERROR_FIELDS, MOMENT_FIELDS, available_cores, solve_point
-from conftest import assert_same_bits, small
+from liquidity_vfi._sweep import EDGE_FIELDS, ERROR_FIELDS, MOMENT_FIELDS, available_cores, solve_point
+from conftest import BUILD, ROOT, assert_same_bits, octave_small, small
 
 
 @pytest.fixture(scope="module")
 def client():
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster, \
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None,
+                      scheduler_kwargs={"dashboard_address": "127.0.0.1:0"}) as cluster, \
             Client(cluster) as c:
         yield c
 
 
 def assert_rows_are_the_solves_one_by_one(table, base):
     for _, row in table.iterrows():
-        params = {**base, **{k: row[k] for k in ("beta", "prob_liqshock") if k in table}}
+        params = {**base, **{k: row[k] for k in ("beta", "prob_liqshock", "reenterprob") if k in table}}
         expected = lv.solve(params, threads=1)
-        assert pd.isna(row.error), row.error
-        assert row.converged and row.iterations == expected.iter and row.seconds > 0
+        assert row.converged and row.plain and row.iterations == expected.iter and row.seconds > 0
         assert [row[e] for e in ERROR_FIELDS] == [getattr(expected, e) for e in ERROR_FIELDS]
         assert_same_bits(lv.load_solution(row.file), expected)
-        moments = lv.moments(params, lv.load_solution(row.file))
-        assert [row[m] for m in MOMENT_FIELDS] == [getattr(moments, m) for m in MOMENT_FIELDS]
+        if pd.isna(row.error):
+            moments = lv.moments(params, lv.load_solution(row.file))
+            assert [row[m] for m in MOMENT_FIELDS + EDGE_FIELDS] == [
+                getattr(moments, m) for m in MOMENT_FIELDS + EDGE_FIELDS]
 
 
-def test_a_sweep_equals_the_solves_one_by_one_and_a_failed_solve_is_a_row(client, tmp_path):
+def test_a_sweep_equals_the_solves_one_by_one_and_every_failure_is_a_row(client, tmp_path):
     base = small()
-    table = lv.sweep(base, {"beta": [0.95, 1.0, 0.954], "prob_liqshock": [0.05, 0.1]}, client=client,
-                     out_dir=tmp_path)
-    assert list(table.columns) == ["beta", "prob_liqshock", "converged", "iterations", "seconds", "warm_start",
-                                   *ERROR_FIELDS, *MOMENT_FIELDS, "error", "console", "file"]
-    assert not table.warm_start.any()
-    assert table[["beta", "prob_liqshock"]].values.tolist() == [
-        [0.95, 0.05], [0.95, 0.1], [1.0, 0.05], [1.0, 0.1], [0.954, 0.05], [0.954, 0.1]]
-    failed = table[table.beta == 1.0]
-    for _, row in failed.iterrows():
+    with pytest.warns(lv.EdgeMassWarning) as caught:
+        table = lv.sweep(base, {"beta": [0.95, 1.0, 0.954], "reenterprob": [0.0385, 0]}, client=client,
+                         out_dir=tmp_path, progress=False)
+    assert list(table.columns) == ["beta", "reenterprob", "converged", "plain", "iterations", "seconds",
+                                   *ERROR_FIELDS, *MOMENT_FIELDS, *EDGE_FIELDS, "error", "console", "file"]
+    assert table[["beta", "reenterprob"]].values.tolist() == [
+        [0.95, 0.0385], [0.95, 0], [1.0, 0.0385], [1.0, 0], [0.954, 0.0385], [0.954, 0]]
+    # A solve the checks refuse: a row with the reason, the rest NaN.
+    for _, row in table[table.beta == 1.0].iterrows():
         assert row.error == "runLiquidityVfi:SolveModel: Error in SolveModel."
         assert row.console == "warning: beta<0 || beta>=1.\nParameters do not satisfy checks.\nError with parameter(s)."
-        assert not row.converged and math.isnan(row.iterations) and pd.isna(row.file)
-        assert row[list(MOMENT_FIELDS)].isna().all()
-    assert_rows_are_the_solves_one_by_one(table[table.beta != 1.0], base)
-    assert sorted(os.listdir(tmp_path)) == [f"point_{i:04d}.npz" for i in (0, 1, 4, 5)]
+        assert not row.converged and not row.plain and math.isnan(row.iterations) and pd.isna(row.file)
+        assert row[list(MOMENT_FIELDS + EDGE_FIELDS)].isna().all()
+    # Without re-entry the chain has no unique distribution: the solve's row
+    # and file stay, the moments are NaN and the row says why.
+    solved = table[table.beta != 1.0]
+    for _, row in solved[solved.reenterprob == 0].iterrows():
+        assert row.error == "liquidityMoments:NotUnique: The chain of the solved model has no unique stationary " \
+                            "distribution."
+        assert row[list(MOMENT_FIELDS + EDGE_FIELDS)].isna().all()
+    assert_rows_are_the_solves_one_by_one(solved, base)
+    assert sorted(os.listdir(tmp_path)) == [*(f"point_{i:04d}.npz" for i in (0, 1, 4, 5)), "sweep.csv", "sweep.json"]
+    # small()'s debt grid binds: one warning names the rows.
+    assert caught[0].message.identifier == "sweep:EdgeMass" and "(points 0, 4)" in str(caught[0].message)
+    assert caught[0].filename == __file__
 
 
 def test_a_worker_killed_in_the_middle_costs_a_retry_not_the_sweep(client, tmp_path):
@@ -78,17 +93,17 @@ def test_a_worker_killed_in_the_middle_costs_a_retry_not_the_sweep(client, tmp_p
 
     killer = threading.Thread(target=kill_a_worker_mid_solve)
     killer.start()
-    table = lv.sweep(base, {"beta": [0.95, 0.952, 0.954, 0.956]}, client=client, out_dir=tmp_path)
+    table = lv.sweep(base, {"beta": [0.95, 0.952, 0.954, 0.956]}, client=client, out_dir=tmp_path, progress=False)
     killer.join()
     assert killed and not killed["finished"], killed  # killed before its solve was written
     assert not psutil.pid_exists(killed["pid"]) or psutil.Process(killed["pid"]).status() == psutil.STATUS_ZOMBIE
     assert_rows_are_the_solves_one_by_one(table, base)
 
 
-def test_the_default_cluster_starts_on_this_machine_and_warns_of_unknown_keys(tmp_path):
+def test_the_default_cluster_starts_on_this_machine_and_warns_of_unknown_base_keys(tmp_path):
     with pytest.warns(lv.UnknownParameterWarning, match="Unknown parameter bta is ignored"):
-        table = lv.sweep(small(bta=0.9), {"beta": [0.95, 0.954]},
-                         out_dir=tmp_path, out_format="mat")
+        table = lv.sweep(small(bta=0.9), {"beta": [0.95, 0.954]}, out_dir=tmp_path, out_format="mat",
+                         progress=False)
     assert [os.path.basename(f) for f in table.file] == ["point_0000.mat", "point_0001.mat"]
     assert_rows_are_the_solves_one_by_one(table, small())
 
@@ -101,41 +116,149 @@ def test_threads_per_solve_times_worker_threads_stays_within_the_cores(client):
         lv.sweep(small(), {"beta": [0.95]}, threads_per_solve=available_cores() + 1)
 
 
-def test_moments_are_na_where_the_point_did_not_converge_or_they_cannot_be_found():
+def test_moments_are_na_where_the_point_did_not_converge_or_are_left_out():
     row = solve_point(small(maxiters=5), 0, 1, None)
-    assert not row["converged"] and all(math.isnan(row[m]) for m in MOMENT_FIELDS)
-    # Without re-entry the chain has no unique distribution: NA, and the reason.
-    row = solve_point(small(reenterprob=0), 0, 1, None)
-    assert row["converged"] and all(math.isnan(row[m]) for m in MOMENT_FIELDS)
-    assert row["console"].endswith("liquidityMoments:NotUnique: The chain of the solved model has no unique "
-                                   "stationary distribution.\n")
+    assert not row["converged"] and pd.isna(row["error"])
+    assert all(math.isnan(row[m]) for m in MOMENT_FIELDS + EDGE_FIELDS)
     row = solve_point(small(), 0, 1, None, moments=False)
-    assert row["converged"] and not set(MOMENT_FIELDS) & set(row)
+    assert row["converged"] and not set(MOMENT_FIELDS + EDGE_FIELDS) & set(row)
 
 
-@pytest.mark.parametrize("grid, threads", [({}, 1), ({"beta": 0.95}, 1), ({"beta": []}, 1), ({"beta": [0.95]}, 0)])
-def test_malformed_sweeps_are_refused_before_they_start(grid, threads):
-    with pytest.raises(ValueError):
-        lv.sweep(small(), grid, threads_per_solve=threads)
+@pytest.mark.parametrize("grid, options, message", [
+    ({}, {}, "at least one"),
+    ({"beta": 0.95}, {}, "list of values"),
+    ({"beta": []}, {}, "no values"),
+    ({"beta": [0.95]}, {"threads_per_solve": 0}, "positive integer"),
+    ({"prob_liqshok": [0.05]}, {}, "grid key prob_liqshok is no parameter; did you mean prob_liqshock?"),
+    ({"beta": [0.95]}, {"resume": True}, "resume needs the out_dir"),
+])
+def test_malformed_sweeps_are_refused_before_they_start(grid, options, message):
+    with pytest.raises(ValueError, match=message):
+        lv.sweep(small(), grid, **options)
 
 
-def test_a_solution_that_cannot_be_written_is_a_row_that_says_why(tmp_path):
+def test_a_solution_that_cannot_be_written_keeps_the_solves_row(tmp_path):
     (tmp_path / "taken").write_text("a file, not a folder")
-    row = solve_point(small(maxiters=0), 0, 1, str(tmp_path / "taken" / "point_0000.npz"))
+    row = solve_point(small(), 0, 1, str(tmp_path / "taken" / "point_0000.npz"))
     assert row["error"].startswith(("FileExistsError", "NotADirectoryError")), row["error"]
-    assert not row["converged"] and math.isnan(row["iterations"])
+    assert row["converged"] and row["iterations"] > 0 and pd.isna(row["file"])
+    assert not math.isnan(row["spread_mean_bp"])
 
 
-def test_warm_starts_run_along_the_last_key_from_each_neighbours_solution(client, tmp_path):
-    base = small()
-    table = lv.sweep(base, {"beta": [0.95, 0.954], "prob_liqshock": [0.05, 0.051, 0.052]}, client=client,
-                     warm_start=True, out_dir=tmp_path)
-    assert table.warm_start.tolist() == [False, True, True, False, True, True]
-    for i, row in table.iterrows():
-        params = {**base, "beta": row.beta, "prob_liqshock": row.prob_liqshock}
-        guess = None if not row.warm_start else lv.load_solution(table.file[i - 1])
-        expected = lv.solve(params, initial_guess=guess, threads=1)
-        assert pd.isna(row.error) and row.iterations == expected.iter
-        assert_same_bits(lv.load_solution(row.file), expected)
-    # A neighbour's solution is a better start than zeros.
-    assert (table.iterations[table.warm_start] < table.iterations[~table.warm_start].min()).all()
+def test_the_table_on_disk_is_the_sweeps_and_resume_solves_only_the_rows_it_lacks(client, tmp_path):
+    base, grid = small(), {"beta": [0.95, 1.0, 0.954]}
+    table = lv.sweep(base, grid, client=client, out_dir=tmp_path, progress=False)
+    on_disk = pd.read_csv(tmp_path / "sweep.csv", index_col="point").sort_index()  # in the order they finished
+    pd.testing.assert_frame_equal(on_disk[["beta", "converged", "iterations", "seconds", *MOMENT_FIELDS]],
+                                  table[["beta", "converged", "iterations", "seconds", *MOMENT_FIELDS]])
+    # The table without point 2: resume solves it alone; the other rows,
+    # their timings included, are those of the first run.
+    on_disk.drop(index=2).to_csv(tmp_path / "sweep.csv")
+    resumed = lv.sweep(base, grid, client=client, out_dir=tmp_path, resume=True, progress=False)
+    pd.testing.assert_frame_equal(resumed.loc[[0, 1]], table.loc[[0, 1]], check_dtype=False)
+    assert resumed.seconds[2] != table.seconds[2] and resumed.iterations[2] == table.iterations[2]
+    assert_rows_are_the_solves_one_by_one(resumed.loc[[2]], base)
+    # The folder holds this sweep: neither a fresh start nor another sweep.
+    with pytest.raises(ValueError, match="holds a sweep already"):
+        lv.sweep(base, grid, client=client, out_dir=tmp_path, progress=False)
+    for other_base, other_grid, what in ((base, {"beta": [0.95, 1.0]}, "grid"), (small(r=0.011), grid, "base")):
+        with pytest.raises(ValueError, match=f"holds another sweep, which differs in {what}"):
+            lv.sweep(other_base, other_grid, client=client, out_dir=tmp_path, resume=True)
+
+
+# The sweep that Ctrl-C stops: two points that finish at once, then one that
+# would run for hours.
+PYTHON_SWEEP = """
+import sys
+import liquidity_vfi as lv
+
+if __name__ == "__main__":
+    p = lv.baseline_parameters()
+    p.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, errtolV=-1, errtolQ=-1)
+    try:
+        lv.sweep(p, {"maxiters": [10, 20, 10**7]}, out_dir=sys.argv[1], progress=False)
+    except lv.SweepInterrupted as e:
+        print("INTERRUPTED", len(e.table), flush=True)
+"""
+
+OCTAVE_SWEEP = octave_small("p.errtolV = -1; p.errtolQ = -1;") + """
+try
+  sweepLiquidityModel(p, 'maxiters', [10 20 1e7], 'OutDir', folder);
+catch err
+  printf('INTERRUPTED %s\\n', err.identifier);
+end
+"""
+
+
+def start_sweep(host, folder, tmp_path):
+    """A sweep of `host` writing to `folder` in a child with the default SIGINT disposition."""
+    if host == "python":
+        script = tmp_path / "sweep.py"
+        script.write_text(PYTHON_SWEEP)
+        command = [sys.executable, str(script), str(folder)]
+    else:
+        command = ["octave-cli", "--no-gui", "--norc", "--quiet", "--no-window-system", "-H", "--eval",
+                   f"addpath('{BUILD / 'cpu'}', '{ROOT / 'toolbox'}'); folder = '{folder}';" + OCTAVE_SWEEP]
+    return subprocess.Popen(command, cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+
+
+def stop(child, timeout=60):
+    """SIGINT to the child, and its output once it has ended; whatever of its
+    process tree is left after `timeout` seconds is killed."""
+    tree = [psutil.Process(child.pid), *psutil.Process(child.pid).children(recursive=True)]
+    child.send_signal(signal.SIGINT)
+    try:
+        return child.communicate(timeout=timeout)[0]
+    finally:
+        for process in tree:
+            if process.is_running():
+                process.kill()
+
+
+def wait_for_rows(child, table, rows, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        assert child.poll() is None, child.stdout.read()
+        if table.exists() and len(pd.read_csv(table)) == rows:  # replaced whole, never half written
+            return
+        time.sleep(0.05)
+    pytest.fail(f"no {rows} rows in {table} within {timeout} s: {stop(child)}")
+
+
+@pytest.mark.parametrize("host", ["python", "octave"])
+def test_ctrl_c_stops_a_sweep_and_keeps_every_finished_row(host, tmp_path):
+    folder = tmp_path / "sweep"
+    child = start_sweep(host, folder, tmp_path)
+    wait_for_rows(child, folder / "sweep.csv", 2)
+    time.sleep(0.5)  # inside the long solve
+    printed = stop(child)
+    if host == "python":
+        assert "INTERRUPTED 2" in printed, printed
+    else:
+        assert "sweepLiquidityModel: interrupted after 2 of 3 points; the finished rows are in " in printed, printed
+        assert "INTERRUPTED runLiquidityVfi:Interrupted" in printed, printed
+    table = pd.read_csv(folder / "sweep.csv").sort_values("point")
+    assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [11, 21]
+    solutions = sorted(f for f in os.listdir(folder) if f.startswith("point_"))
+    assert solutions == (["point_0000.npz", "point_0001.npz"] if host == "python" else
+                         ["point_0001.mat", "point_0002.mat"])
+
+
+def test_the_default_cluster_listens_on_the_loopback_only(tmp_path):
+    folder = tmp_path / "sweep"
+    child = start_sweep("python", folder, tmp_path)
+    wait_for_rows(child, folder / "sweep.csv", 2)
+    tree = [psutil.Process(child.pid), *psutil.Process(child.pid).children(recursive=True)]
+    listening = [(p.pid, c.laddr) for p in tree for c in p.net_connections(kind="inet")
+                 if c.status == psutil.CONN_LISTEN]
+    stop(child)
+    # The scheduler with its HTTP endpoint, and each worker with its nanny.
+    assert len({pid for pid, _ in listening}) >= 3 and len(listening) >= 4, listening
+    assert all(address.ip in ("127.0.0.1", "::1") for _, address in listening), listening
+
+
+def test_the_progress_bar_counts_the_points_as_they_finish(client, capsys):
+    lv.sweep(small(), {"beta": [0.95, 1.0]}, client=client, moments=False)
+    bar = capsys.readouterr().err
+    assert "sweep: 100%" in bar and "2/2" in bar and "1 failed" in bar and "1 converged" in bar, bar
