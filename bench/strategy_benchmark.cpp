@@ -39,6 +39,7 @@
 #include "neighbourhood.h"
 #include "parameter_structs.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/portfolio.h"
 #include "solver/strategies/strategy.h"
 
 namespace {
@@ -274,6 +275,46 @@ void coarse(unsigned seed, int count)
     }
 }
 
+// The score of every pass: the largest error relative to its tolerance.
+std::vector<double> scores(const Solution& s)
+{
+    std::vector<double> out;
+    for (const PassErrorRow& e : s.info.error_history) {
+        double score = 0;
+        for (int q = 0; q < kQuantities; ++q) {
+            const double tol = (q == kCVD || q == kCVND) ? s.parms.errtolV : s.parms.errtolQ;
+            score = std::fmax(score, e[static_cast<size_t>(q)] / tol);
+        }
+        out.push_back(score);
+    }
+    return out;
+}
+
+// One calibration (index -1: the baseline) under the plain schedule and every
+// schedule of the portfolio, each from zero to maxiters with no stall rule:
+// a line per solve (converged, fixed point of p, passes, seconds, moments
+// apart from the plain solve's) and its scores, for measuring stall rules and
+// orders offline.
+void trajectories(unsigned seed, int index)
+{
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    std::printf("# seed %u index %d: %s, %d threads\n", seed, index, Describe(c).c_str(), omp_get_max_threads());
+    const Run plain = solve(p, Strategy::Plain);
+    const int count = static_cast<int>(sizeof kPortfolio / sizeof kPortfolio[0]);
+    for (int k = -1; k < count; ++k) {
+        const Run r = k < 0 ? Run{} : solve(WithSchedule(p, kPortfolio[k]), Strategy::Plain);
+        const Run& run = k < 0 ? plain : r;
+        const bool fp = run.converged && fixed_point(p, *run.s);
+        std::printf("T %d %d %d %d %d %.2f %.3g\n", index, k, run.converged, fp, run.passes, run.seconds,
+                    fp && plain.converged ? moments_apart(*plain.s, *run.s) : NAN);
+        std::printf("S %d %d", index, k);
+        for (double v : scores(*run.s)) std::printf(" %.4g", v);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -283,10 +324,11 @@ int main(int argc, char** argv)
         return 2;
     }
     unsigned seed = 2;
-    int count = 16;
+    int count = 16, index = -1;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--index") == 0) index = std::atoi(argv[i + 1]);
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
@@ -295,6 +337,8 @@ int main(int argc, char** argv)
         beta_sweep();
     else if (mode == "hard")
         hard();
+    else if (mode == "trajectories")
+        trajectories(seed, index);
     else if (mode == "coarse")
         coarse(seed, count);
     else

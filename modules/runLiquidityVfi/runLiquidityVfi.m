@@ -73,20 +73,23 @@
 %                        'fast'. 'robust' runs the plain solve first and
 %                        keeps its result bit for bit when it converges at a
 %                        fixed point (a plain solve started from it converges
-%                        within two iterations); otherwise, within as many
-%                        further iterations as the plain solve may take
+%                        within two iterations); otherwise, within four
+%                        times the iterations the plain solve may take
 %                        (more only while a continuation is making
-%                        progress): continuation from StartFrom; the anchor
-%                        (P with its economic keys at their baseline values)
-%                        solved from zero and continuation from it to P; a
-%                        homotopy in the spread of the m shock (msd_mstd and
-%                        the bounds widened four times, then stepped back).
-%                        Only a solve of P itself that ends at a fixed point
-%                        counts as converged. The result depends on P and
+%                        progress): continuation from StartFrom; then P
+%                        under each schedule of a fixed damping portfolio
+%                        (other weights UpdateWeightOldV, UpdateWeightOldQ
+%                        and UpdateWeightOldDefProb), each from zero and
+%                        ended early when its errors stall. The damped
+%                        iteration has the same fixed points under any
+%                        weights: the first result that a plain solve of P
+%                        itself confirms as a fixed point is returned, with
+%                        P's parameters. The result depends on P and
 %                        StartFrom alone, not on what ran before or the
 %                        thread count; the tolerances and the model are
-%                        never changed. 'fast' is the plain solve for now
-%                        (no acceleration measured was faster).
+%                        never changed. 'fast' is the plain solve (no
+%                        acceleration measured was faster; see
+%                        docs/performance.md).
 %                      StartFrom  struct('p', p0, 'out', out0): a
 %                        calibration of the same grid and its solution,
 %                        where the robust strategy's first continuation
@@ -183,9 +186,10 @@
 %                      help.
 %     strategy         'plain', 'robust' or 'fast'
 %     route            an n x 1 structure, one element per solve the
-%                      strategy ran: purpose ('plain', 'check', 'anchor',
-%                      'continuation', 'homotopy'), moved (the parameters
-%                      it moved away from P, with their values), start
+%                      strategy ran: purpose ('plain', 'check',
+%                      'continuation', 'damping'), moved (the parameters
+%                      it moved away from P, with their values: a
+%                      damping schedule's weights), start
 %                      ('zero', 'the start', 'step k', ...), iterations,
 %                      converged (the loop's own test), seconds
 %     plain_converged  the plain solve of P converged (for the robust

@@ -323,14 +323,16 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         ``"plain"``: the damped iteration from zero (or ``initial_guess``).
         ``"robust"``: the plain solve first, kept bit for bit when it
         converges at a fixed point (a plain solve from it converges within
-        two passes); otherwise, within as many further passes as the plain
+        two passes); otherwise, within four times the passes the plain
         solve may take (more only while a continuation makes progress),
-        continuation from ``start``, then from the anchor (``params`` with
-        its economic keys at their baseline values, solved from zero), then
-        a homotopy in the spread of the m shock, until a solve of
-        ``params`` itself ends at a fixed point. The result depends on
-        ``params`` and ``start`` alone. ``"fast"``: the plain solve for now
-        (no acceleration measured was faster).
+        continuation from ``start``, then ``params`` under each schedule of
+        a fixed damping portfolio (other ``UpdateWeightOld*`` weights), each
+        from zero and ended early when its errors stall. The damped
+        iteration has the same fixed points under any weights: the first
+        result that a plain solve of ``params`` itself confirms as a fixed
+        point is returned, with the parameters of ``params``. The result
+        depends on ``params`` and ``start`` alone. ``"fast"``: the plain
+        solve (no acceleration measured was faster).
     start : (params0, solution0), optional
         The robust strategy's explicit start: a calibration of the same
         grid and its solution (``opts.StartFrom`` in MATLAB).

@@ -74,11 +74,9 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
         const std::string name = "step " + std::to_string(report.route.size());
         if (outcome != SolveOutcome::Solved) return outcome;
         bool fixed = false;
-        // At the target, the result is the check's: a solve of the target itself.
-        auto verified = next >= 1 ? std::make_unique<Solution>() : nullptr;
         if (trial->info.converged) {
             RouteStep check;
-            outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure, verified.get());
+            outcome = CheckFixedPoint(p, useDevice, *trial, fixed, check, failure);
             report.route.push_back(check);
             budget.left -= check.iterations;
             if (outcome != SolveOutcome::Solved) return outcome;
@@ -89,15 +87,15 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
             stride *= 0.5;
             continue;
         }
-        if (next >= 1) {
-            solution = std::move(*verified);
-            reached = true;
-            return SolveOutcome::Solved;
-        }
         kept = std::move(trial);
         last = kept.get();
         last_name = name;
         t = next;
+        if (t >= 1) {
+            solution = std::move(*kept);
+            reached = true;
+            return SolveOutcome::Solved;
+        }
         stride *= 2;
     }
     return SolveOutcome::Solved;

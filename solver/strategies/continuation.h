@@ -30,11 +30,10 @@ struct ContinuationSettings {
 };
 
 // Walks from `anchor` (solved by `anchor_solution`) to `target`, recording
-// every solve in `report` and charging its passes to `budget`. When
-// `reached`, `solution` is the result of the last step's fixed-point check:
-// a plain solve of the target itself, started from the last step's result,
-// that converged. Returns the outcome of the last solve; anything but Solved
-// ends the walk.
+// every solve in `report` and charging its passes to `budget`. `solution` is
+// the target's result when `reached` (then it passed the fixed-point
+// check). Returns the outcome of the last solve; anything but Solved ends
+// the walk.
 SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
                       int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
                       bool& reached, StrategyReport& report, std::string& failure);

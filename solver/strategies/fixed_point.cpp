@@ -3,7 +3,7 @@
 #include "solver/strategies/timed_solve.h"
 
 SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solution& solution, bool& fixed,
-                             RouteStep& step, std::string& failure, Solution* verified)
+                             RouteStep& step, std::string& failure)
 {
     ParameterSet check = p;
     // The check needs no more passes than it allows.
@@ -12,10 +12,9 @@ SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solutio
     SolveOptions options;
     options.initial_guess = &guess;
     options.quiet = true;
-    Solution own;
-    Solution& checked = verified ? *verified : own;
+    Solution verified;
     step = RouteStep{"check", "", "the result"};
-    const SolveOutcome outcome = TimedSolve(check, useDevice, 0, options, checked, step, failure);
-    fixed = outcome == SolveOutcome::Solved && checked.info.converged;
+    const SolveOutcome outcome = TimedSolve(check, useDevice, 0, options, verified, step, failure);
+    fixed = outcome == SolveOutcome::Solved && verified.info.converged;
     return outcome;
 }

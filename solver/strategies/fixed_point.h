@@ -12,9 +12,7 @@
 
 constexpr int kFixedPointPasses = 2;
 
-// Runs the check of `solution` for `p` and records it in `step`. `fixed`
-// says whether it passed; `verified`, when given, receives the check
-// solve's result, a plain solve of p itself that converged. Returns the
-// check solve's outcome.
+// Runs the check of `solution` for `p` and records it in `step`.
+// `fixed` says whether it passed. Returns the check solve's outcome.
 SolveOutcome CheckFixedPoint(const ParameterSet& p, int useDevice, const Solution& solution, bool& fixed,
-                             RouteStep& step, std::string& failure, Solution* verified = nullptr);
+                             RouteStep& step, std::string& failure);

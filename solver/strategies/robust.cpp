@@ -4,18 +4,15 @@
 #include <memory>
 
 #include "platform/console.h"
-#include "solver/strategies/anchor.h"
 #include "solver/strategies/continuation.h"
 #include "solver/strategies/fixed_point.h"
+#include "solver/strategies/portfolio.h"
 #include "solver/strategies/stall.h"
 #include "solver/strategies/timed_solve.h"
 
 namespace {
 
-// The keys of the m shock's distribution, widened together.
-const char* const kSpreadKeys[] = {"msd_mstd", "msd_mlb", "msd_mub", "msd_mDval", "msd_mmean"};
-
-// The continuation steps may fail: they stop when they stall.
+// A fallback's solve ends when it stalls.
 struct Stalls {
     StallRun run;
     PassHook hook;
@@ -25,6 +22,7 @@ struct Stalls {
         run.errtolQ = ScalarOf(p, "errtolQ");
         AddStallCheck(hook, run);
     }
+    Stalls(const Stalls&) = delete;  // the hook holds the address of `run`
 };
 
 // What the fallbacks share: the calibration, the route, the budget and the
@@ -36,6 +34,7 @@ struct Fallbacks {
     StrategyReport& report;
     std::string& failure;
     PassBudget budget;
+    Stalls stalls;
     size_t printed = 0;  // route entries with a console line
 
     void print_route()
@@ -50,39 +49,26 @@ struct Fallbacks {
         console::flush();
     }
 
-    // Solves `q` (a calibration derived from p) from zero within what is
-    // left of the budget, and checks a converged result; `fixed` when it
-    // passed. No stall check: a solve from zero may stall for a thousand
-    // passes and still converge (the baseline does).
-    SolveOutcome from_zero(ParameterSet q, const char* purpose, Solution& s, bool& fixed)
+    // Solves `q` (p under another schedule) from zero into `s` within what
+    // is left of the budget; a converged result is checked as a fixed point
+    // of p, `fixed` when it passed.
+    SolveOutcome from_zero(ParameterSet q, Solution& s, bool& fixed)
     {
         fixed = false;
         SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
         SolveOptions options;
         options.quiet = true;
-        RouteStep step{purpose, DescribeMove(p, q), "zero"};
+        options.hook = &stalls.hook;
+        RouteStep step{"damping", DescribeMove(p, q), "zero"};
         SolveOutcome outcome = TimedSolve(q, useDevice, 0, options, s, step, failure);
         report.route.push_back(step);
         budget.left -= step.iterations;
         if (outcome == SolveOutcome::Solved && s.info.converged) {
             RouteStep check;
-            outcome = CheckFixedPoint(q, useDevice, s, fixed, check, failure);
+            outcome = CheckFixedPoint(p, useDevice, s, fixed, check, failure);
             report.route.push_back(check);
             budget.left -= check.iterations;
         }
-        print_route();
-        return outcome;
-    }
-
-    // Continuation from `from` (solved by `start`) to p, its steps with the
-    // stall check.
-    SolveOutcome walk(const ParameterSet& from, const Solution& start, ContinuationSettings settings,
-                      Solution& solution, bool& reached)
-    {
-        Stalls stalls(p);
-        settings.hook = &stalls.hook;
-        const SolveOutcome outcome =
-            Continue(from, start, p, useDevice, settings, budget, solution, reached, report, failure);
         print_route();
         return outcome;
     }
@@ -106,8 +92,9 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         if (outcome != SolveOutcome::Solved) return outcome;
     }
     report.plain_converged = report.fixed_point = fixed;
-    Fallbacks f{p, useDevice, DisplayInterval, report, failure, {static_cast<long>(solution.parms.maxiters) + 1}};
     if (fixed) return SolveOutcome::Solved;
+    Fallbacks f{p, useDevice, DisplayInterval, report, failure,
+                {kFallbackBudget * (static_cast<long>(solution.parms.maxiters) + 1)}, Stalls(p)};
     f.print_route();
 
     auto reached = std::make_unique<Solution>();
@@ -115,39 +102,22 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
     if (start) {
         ContinuationSettings settings;
         settings.anchor_name = "the start";
-        outcome = f.walk(*start, *start_solution, settings, *reached, done);
+        settings.hook = &f.stalls.hook;
+        outcome = Continue(*start, *start_solution, p, useDevice, settings, f.budget, *reached, done, report, failure);
+        f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }
-    const ParameterSet anchor = AnchorOf(p);
-    if (!done && f.budget.left > 0 && !DescribeMove(p, anchor).empty()) {
-        auto solved = std::make_unique<Solution>();
-        bool anchored = false;
-        outcome = f.from_zero(anchor, "anchor", *solved, anchored);
+    for (const DampingSchedule& schedule : kPortfolio) {
+        if (done || f.budget.left <= 1) break;
+        const ParameterSet q = WithSchedule(p, schedule);
+        // p's own schedule was the plain solve.
+        if (DescribeMove(p, q).empty()) continue;
+        outcome = f.from_zero(q, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
-        if (anchored) {
-            ContinuationSettings settings;
-            settings.anchor_name = "step " + std::to_string(report.route.size() - 1);
-            outcome = f.walk(anchor, *solved, settings, *reached, done);
-            if (outcome != SolveOutcome::Solved) return outcome;
-        }
-    }
-    if (!done && f.budget.left > 0) {
-        ParameterSet wide = p;
-        for (const char* key : kSpreadKeys) SetScalar(wide, key, kHomotopyWidening * ScalarOf(p, key));
-        auto smooth = std::make_unique<Solution>();
-        bool smoothed = false;
-        outcome = f.from_zero(wide, "homotopy", *smooth, smoothed);
-        if (outcome != SolveOutcome::Solved) return outcome;
-        if (smoothed) {
-            ContinuationSettings settings;
-            settings.purpose = "homotopy";
-            settings.first_stride = 0.5;
-            settings.anchor_name = "step " + std::to_string(report.route.size() - 1);
-            outcome = f.walk(wide, *smooth, settings, *reached, done);
-            if (outcome != SolveOutcome::Solved) return outcome;
-        }
     }
     if (done) {
+        // A schedule's result is a solution of p: it carries p's parameters.
+        reached->parms = std::move(solution.parms);
         solution = std::move(*reached);
         report.fixed_point = true;
     }

@@ -20,16 +20,21 @@ bool StrategyOfName(const std::string& name, Strategy& strategy)
     return false;
 }
 
-std::string RouteSummary(const StrategyReport& report)
+std::string RouteSteps(const StrategyReport& report)
 {
-    std::string text = std::string(" The ") + StrategyName(report.strategy) + " strategy tried:";
+    std::string text;
     for (size_t i = 0; i < report.route.size(); ++i) {
         const RouteStep& s = report.route[i];
         char line[400];
-        std::snprintf(line, sizeof line, "%s %zu) %s%s%s from %s, %d passes, %s", i ? ";" : "", i + 1,
+        std::snprintf(line, sizeof line, "%s%zu) %s%s%s from %s, %d passes, %s", i ? "; " : "", i + 1,
                       s.purpose.c_str(), s.moved.empty() ? "" : " with ", s.moved.c_str(), s.start.c_str(),
                       s.iterations, s.converged ? "converged" : "not converged");
         text += line;
     }
-    return text + ".";
+    return text;
+}
+
+std::string RouteSummary(const StrategyReport& report)
+{
+    return std::string(" The ") + StrategyName(report.strategy) + " strategy tried: " + RouteSteps(report) + ".";
 }

@@ -34,6 +34,10 @@ struct StrategyReport {
     bool fixed_point = false;      // the result passed the fixed-point check
 };
 
+// The solves of the route: "1) plain from zero, 4001 passes, not converged;
+// 2) damping with ... from zero, 1334 passes, converged; 3) check ...".
+std::string RouteSteps(const StrategyReport& report);
+
 // The clause of the not-converged warning that says what was tried:
-// " The robust strategy tried: ...".
+// " The robust strategy tried: " and the route's solves.
 std::string RouteSummary(const StrategyReport& report);

@@ -3,6 +3,14 @@
 // tolerance) reaching `factor` times the smallest score of the passes before
 // them. A strategy uses it on the solves it can afford to lose, so that a
 // stalled step costs a window of passes, not maxiters.
+//
+// Measured on the score trajectories of the baseline and a neighbourhood of
+// it (strategy_benchmark trajectories; docs/performance.md): no solve that
+// converged went 475 passes without a 10 % gain on its best score, except
+// the baseline's own plain solve, which goes 625 (between passes 1,000 and
+// 1,700) and then converges; with a window of 800 none is stopped, and the
+// solves that never converge stop after 2,000 passes on average instead of
+// running to maxiters.
 #pragma once
 
 #include <vector>
@@ -11,7 +19,7 @@
 
 struct StallSettings {
     int window = 800;
-    double factor = 0.5;
+    double factor = 0.9;
 };
 
 // The record the check keeps: the tolerances and the score of every pass.

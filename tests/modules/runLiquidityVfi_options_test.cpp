@@ -498,8 +498,8 @@ TEST(RunLiquidityVfiInterrupt, StopsAtThePassReachedReleasesEverythingAndTheNext
 
 TEST(RunLiquidityVfiInterrupt, StopsARobustSolveInItsPlainSolveOrInAFallback)
 {
-    // The plain solve runs 21 passes; the fallbacks' first solve (the m-spread
-    // homotopy: the calibration is its own anchor) follows.
+    // The plain solve runs 21 passes; the fallbacks' first solve (the first
+    // schedule of the damping portfolio) follows.
     const struct {
         const char* what;
         long at_check;

@@ -37,13 +37,13 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
     assert ours.info.error_history.tobytes() == np.ascontiguousarray(history).tobytes()
 
 
-def test_a_robust_solve_through_its_anchor_gives_the_same_bits_and_route_in_octave(tmp_path):
-    # The plain solve stops at maxiters; the anchor and a continuation step reach a fixed point.
-    p = small(debt_m=0.06, maxiters=2500)
+def test_a_robust_solve_through_the_damping_portfolio_gives_the_same_bits_and_route_in_octave(tmp_path):
+    # The plain solve stops at maxiters; the portfolio's first schedule reaches a fixed point.
+    p = small(beta=0.955, maxiters=1800)
     ours = lv.solve(p, threads=2, strategy="robust")
     assert ours.converged and not ours.info.plain_converged
     printed = run_octave(
-        octave_small("p.debt_m = 0.06; p.maxiters = 2500;")
+        octave_small("p.beta = 0.955; p.maxiters = 1800;")
         + """
         [out, info] = runLiquidityVfi(p, 0, 0, struct('Strategy', 'robust'));
         save('-v7', 'octave.mat', '-struct', 'out');

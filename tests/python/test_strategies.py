@@ -1,5 +1,5 @@
 """solve(strategy=...): the robust strategy keeps a converged plain solve bit for bit, reaches a fixed point
-where plain stops (through its anchor, or from a start) with the same bits on any thread count, and bad strategy
+where plain stops (through the damping portfolio, or from a start) with the same bits on any thread count, and bad strategy
 options are refused with the core's messages; the fast strategy is the plain solve."""
 
 import pytest
@@ -23,9 +23,9 @@ def test_robust_keeps_a_converged_plain_solve_bit_for_bit_and_fast_is_plain():
 
 
 @pytest.mark.parametrize("p, start, route", [
-    (small(debt_m=0.06, maxiters=2500), None, ["plain", "anchor", "check", "continuation", "check"]),
+    (small(beta=0.955, maxiters=1800), None, ["plain", "damping", "check"]),
     (small(beta=0.955, maxiters=1500), small(), ["plain", "continuation", "check"]),
-], ids=["through the anchor", "from a start"])
+], ids=["through the portfolio", "from a start"])
 def test_robust_reaches_a_fixed_point_where_plain_stops_on_any_thread_count(p, start, route):
     with pytest.warns(lv.NotConvergedWarning):
         lv.solve(p, threads=2)
@@ -46,7 +46,8 @@ def test_robust_without_a_fixed_point_warns_with_what_it_tried():
     assert not robust.converged
     message = str(caught[0].message)
     assert message.startswith("Not converged after 1001 iterations (maxiters = 1000): ")
-    assert " The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) homotopy" in message
+    assert (" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) damping with "
+            "UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb [0.9 0.7] from zero, ") in message
 
 
 @pytest.mark.parametrize("kwargs, identifier, message", [

@@ -1,12 +1,14 @@
 // The solve strategies on a small grid (5 TFP x 2 mpr x 12 debt points): the
 // robust strategy keeps a converged plain solve bit for bit; where the plain
 // solve stops it reaches a fixed point of the calibration itself, through
-// the anchor or the caller's start, with bits that depend on the calibration
-// and its start alone; where nothing reaches one it returns the plain result,
-// not converged, within its budget. The fast strategy is the plain solve.
+// the damping portfolio or the caller's start, with bits that depend on the
+// calibration and its start alone; where nothing reaches one it returns the
+// plain result, not converged, within its budget. The fast strategy is the
+// plain solve.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,9 @@
 #include "parameter_structs.h"
 #include "same_solution.h"
 #include "solver/solve_entry.h"
-#include "solver/strategies/anchor.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/portfolio.h"
+#include "solver/strategies/robust.h"
 #include "solver/strategies/strategy.h"
 
 namespace {
@@ -89,9 +92,11 @@ TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBitAndFastIsThePlai
 }
 
 // Where the plain solve stops at maxiters, a fixed point of p itself: from
-// the anchor (debt_m at its baseline 0.05 converges from zero in about 2,000
-// passes, 0.06 needs about 3,300), or from a solved neighbour given as the
-// start. The same bits on any number of threads and after other solves.
+// the first schedule of the portfolio (beta 0.955 converges from zero in
+// 2,038 passes under p's damping, 1,471 under the first schedule's), or from
+// a solved neighbour given as the start. The result is the solve that passed
+// the check, with p's own parameters. The same bits on any number of threads
+// and after other solves.
 TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBeforeAndOnAnyThreads)
 {
     const ParameterSet p0 = small({{"beta", 0.954}});
@@ -103,8 +108,8 @@ TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBefore
         const ParameterSet* start;
         std::vector<std::string> route;
     } cases[] = {
-        {"through the anchor", small({{"debt_m", 0.06}, {"maxiters", 2500}}), nullptr,
-         {"plain", "anchor", "check", "continuation", "check"}},
+        {"through the portfolio", small({{"beta", 0.955}, {"maxiters", 1800}}), nullptr,
+         {"plain", "damping", "check"}},
         {"from a start", small({{"beta", 0.955}, {"maxiters", 1500}}), &p0, {"plain", "continuation", "check"}},
     };
     for (const auto& c : cases) {
@@ -113,9 +118,12 @@ TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBefore
         EXPECT_FALSE(one->report.plain_converged) << c.what;
         ASSERT_TRUE(ResultConverged(*one)) << c.what << RouteSummary(one->report);
         EXPECT_EQ(purposes(one->report), c.route) << c.what;
-        // The last solve is of p itself, and the result passes the check anew.
-        EXPECT_EQ(one->report.route.end()[-2].moved, "") << c.what;
-        EXPECT_TRUE(is_fixed_point(c.p, *one)) << c.what;
+        // The last solve is the check, of p itself, and the result passes it anew.
+        EXPECT_EQ(one->report.route.back().moved, "") << c.what;
+        EXPECT_TRUE(one->report.route.back().converged) << c.what;
+        EXPECT_EQ(one->parms.UpdateWeightOldQ, s0->parms.UpdateWeightOldQ) << c.what;
+        EXPECT_EQ(one->parms.UpdateWeightOldV, s0->parms.UpdateWeightOldV) << c.what;
+        EXPECT_TRUE(is_fixed_point(c.p, *one)) << c.what << RouteSummary(one->report);
         EXPECT_EQ(SolveWarning(*one), "") << c.what;
 
         // Another calibration first, then the same one on three threads.
@@ -127,9 +135,9 @@ TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBefore
     }
 }
 
-// With 1,001 passes nothing converges here: the plain solve, the homotopy
-// start (the calibration is its own anchor). The result is the plain one, not
-// converged, and the fallbacks spent no more than the plain solve could.
+// With 1,001 passes nothing converges here, under p's damping or any of the
+// portfolio's. The result is the plain one, not converged, the fallbacks
+// spent no more than their budget, and the warning names the schedules.
 TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
 {
     const ParameterSet p = small({{"maxiters", 1000}});
@@ -142,33 +150,44 @@ TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBu
     int fallbacks = 0;
     for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
     EXPECT_GT(fallbacks, 0);
-    EXPECT_LE(fallbacks, 1001);
+    EXPECT_LE(fallbacks, kFallbackBudget * 1001);
     const std::string warning = SolveWarning(*robust);
     EXPECT_EQ(warning.rfind("Not converged after 1001 iterations (maxiters = 1000): ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) homotopy "
-                           "with msd_mstd 0.012"),
+    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) damping "
+                           "with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb "
+                           "[0.9 0.7] from zero, "),
               std::string::npos)
         << warning;
 }
 
-TEST(StrategyAnchor, HoldsTheBaselineValuesOfTheEconomicKeysAndLeavesTheRestAsItIs)
+// A schedule writes the last regime's weights (and, when it says so, the
+// first regime's price weights), keeping the rest of p.
+TEST(DampingPortfolio, WritesTheScheduleOnTheRegimesPHas)
 {
-    const auto baseline = fixtures::example_values("baseline_parameters.m");
-    auto baseline_value = [&](const std::string& key) {
-        for (const auto& [k, v] : baseline)
-            if (k == key) return v.at(0);
-        ADD_FAILURE() << key << " is no key of baseline_parameters.m";
-        return 0.0;
+    using W = std::vector<double>;
+    const struct {
+        const char* what;
+        W V, Q;
+        DampingSchedule schedule;
+        W wantV, wantQ;
+    } cases[] = {
+        {"two regimes", {0.5, 0}, {0.9, 0.8}, {0.3, 0.7, NAN}, {0.5, 0.3}, {0.9, 0.7}},
+        {"both regimes' prices", {0.5, 0}, {0.9, 0.8}, {0, 0.9, 0.95}, {0.5, 0}, {0.95, 0.9}},
+        {"one regime", {0.5}, {0.9}, {0, 0.9, 0.95}, {0}, {0.9}},
+        {"three regimes", {0.5, 0.4, 0}, {0.9, 0.85, 0.8}, {0.2, 0.75, NAN}, {0.5, 0.4, 0.2}, {0.9, 0.85, 0.75}},
     };
-    for (const auto& [key, value] : kAnchorValues) EXPECT_EQ(value, baseline_value(key)) << key;
-    // p moves economic keys and grid and iteration settings: only the
-    // economic ones return to the baseline.
-    const ParameterSet p = small({{"beta", 0.96}, {"rra", 3}, {"maxiters", 77}, {"bmax", 1.2}});
-    const ParameterSet anchor = AnchorOf(p);
-    EXPECT_EQ(ScalarOf(anchor, "beta"), 0.954);
-    EXPECT_EQ(ScalarOf(anchor, "rra"), 2);
-    for (const char* kept : {"maxiters", "bmax", "gridsize_b", "gridsize_tfp", "errtolQ"})
-        EXPECT_EQ(ScalarOf(anchor, kept), ScalarOf(p, kept)) << kept;
+    for (const auto& c : cases) {
+        ParameterSet p = small();
+        SetValues(p, "UpdateWeightOldV", c.V);
+        SetValues(p, "UpdateWeightOldQ", c.Q);
+        SetValues(p, "UpdateWeightOldDefProb", c.Q);
+        const ParameterSet q = WithSchedule(p, c.schedule);
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldV")->values, c.wantV) << c.what;
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldQ")->values, c.wantQ) << c.what;
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldDefProb")->values, c.wantQ) << c.what;
+        EXPECT_EQ(ScalarOf(q, "UpdateRegimeIter"), ScalarOf(p, "UpdateRegimeIter")) << c.what;
+        EXPECT_EQ(ScalarOf(q, "beta"), ScalarOf(p, "beta")) << c.what;
+    }
 }
 
 }  // namespace
