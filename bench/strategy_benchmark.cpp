@@ -1,6 +1,6 @@
 // The solve strategies side by side on the baseline grid.
 //
-// Usage: strategy_benchmark neighbourhood [--seed S] [--count K]
+// Usage: strategy_benchmark neighbourhood [--seed S] [--count K] [--index I]
 //        strategy_benchmark beta
 //        strategy_benchmark hard
 //        strategy_benchmark coarse [--seed S] [--count K]
@@ -8,12 +8,20 @@
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
 //                  every robust result (a plain solve from it converges
-//                  within two passes);
+//                  within two passes); with --index, calibration I alone
+//                  (for parallel processes);
 //   beta           beta 0.954 ... 0.975 in steps of 0.001, each point solved
 //                  on its own by the robust strategy, with its exact moments;
 //                  then every third point again, in reverse order, which must
-//                  give the same bits;
-//   hard           the README's hard calibrations by the robust strategy;
+//                  give the same bits (with --index I: point I alone);
+//   hard           the README's hard calibrations by the robust strategy
+//                  (with --index I: calibration I alone);
+//   trajectories   calibration --index I of the neighbourhood (-1: the
+//                  baseline) under the plain schedule and every schedule of
+//                  the damping portfolio, each to maxiters without a stall
+//                  rule: per solve its verdict, whether it is a fixed point
+//                  of p, passes, seconds, how far its exact moments lie
+//                  from the plain solve's, and the score of every pass;
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -144,12 +152,15 @@ void print_route(const StrategyReport& r)
     }
 }
 
-void neighbourhood(unsigned seed, int count)
+void neighbourhood(unsigned seed, int count, int index)
 {
     std::printf("neighbourhood seed %u, %d calibrations, %d threads\n", seed, count, omp_get_max_threads());
     int plain_ok = 0, robust_ok = 0, checked = 0;
     double plain_total = 0, robust_total = 0;
-    for (const Calibration& c : Neighbourhood(seed, count)) {
+    const std::vector<Calibration> cals = Neighbourhood(seed, count);
+    for (int k = 0; k < count; ++k) {
+        if (index >= 0 && k != index) continue;
+        const Calibration& c = cals[static_cast<size_t>(k)];
         const ParameterSet p = with(c);
         const Run r = solve(p, Strategy::Robust);
         const RouteStep& plain = r.s->report.route[0];
@@ -157,11 +168,14 @@ void neighbourhood(unsigned seed, int count)
         plain_ok += r.s->report.plain_converged;
         robust_ok += r.converged;
         checked += fp;
-        plain_total += plain.seconds;
+        // The plain solve's seconds include its check, as the robust one's do.
+        plain_total += plain.seconds + (r.s->report.route.size() > 1 && r.s->report.route[1].purpose == "check"
+                                            ? r.s->report.route[1].seconds
+                                            : 0);
         robust_total += r.seconds;
-        std::printf("%-44s plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  %s\n", Describe(c).c_str(),
-                    r.s->report.plain_converged ? "yes" : "no", plain.seconds, r.converged ? "yes" : "no", r.seconds,
-                    r.passes, fp ? "fixed point (checked again)" : "");
+        std::printf("%2d %-44s plain %-3s %6.1f s %5d passes  robust %-3s %6.1f s %6d passes  %s\n", k,
+                    Describe(c).c_str(), r.s->report.plain_converged ? "yes" : "no", plain.seconds, plain.iterations,
+                    r.converged ? "yes" : "no", r.seconds, r.passes, fp ? "fixed point (checked again)" : "");
         print_route(r.s->report);
         std::fflush(stdout);
     }
@@ -170,13 +184,14 @@ void neighbourhood(unsigned seed, int count)
                 plain_ok, robust_ok, count, checked, plain_total, robust_total, robust_total / plain_total);
 }
 
-void beta_sweep()
+void beta_sweep(int index)
 {
     std::printf("beta sweep 0.954 ... 0.975, robust, each point on its own, %d threads\n", omp_get_max_threads());
     std::vector<std::unique_ptr<Solution>> kept(22);
     int plain_ok = 0, ok = 0, checked = 0;
     double plain_total = 0, total = 0;
     for (int k = 0; k < 22; ++k) {
+        if (index >= 0 && k != index) continue;
         ParameterSet p = baseline();
         SetScalar(p, "beta", 0.954 + 0.001 * k);
         Run r = solve(p, Strategy::Robust);
@@ -188,10 +203,10 @@ void beta_sweep()
         total += r.seconds;
         Moments m;
         const bool have = r.converged && moments(*r.s, m);
-        std::printf("beta %.3f plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  defaults/yr %7.4f %%  spread %7.2f "
+        std::printf("beta %.3f plain %-3s %6.1f s %5d passes  robust %-3s %6.1f s %6d passes  defaults/yr %7.4f %%  spread %7.2f "
                     "bp  %s\n",
                     0.954 + 0.001 * k, r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
-                    r.converged ? "yes" : "no", r.seconds, r.passes, have ? m.value[0] : NAN, have ? m.value[3] : NAN,
+                    r.s->report.route[0].iterations, r.converged ? "yes" : "no", r.seconds, r.passes, have ? m.value[0] : NAN, have ? m.value[3] : NAN,
                     fp ? "fixed point (checked again)" : "");
         print_route(r.s->report);
         std::fflush(stdout);
@@ -199,6 +214,7 @@ void beta_sweep()
     }
     std::printf("converged: plain %d, robust %d of 22; fixed points %d; seconds plain %.1f, robust %.1f\n", plain_ok,
                 ok, checked, plain_total, total);
+    if (index >= 0) return;
     int same = 0, again = 0;
     for (int k = 21; k >= 0; k -= 3) {
         ParameterSet p = baseline();
@@ -210,11 +226,13 @@ void beta_sweep()
     std::printf("solved again in reverse order: %d of %d points give the same bits\n", same, again);
 }
 
-void hard()
+void hard(int index)
 {
     std::printf("hard calibrations, robust, %d threads\n", omp_get_max_threads());
     const Calibration cals[] = {{{{"prob_liqshock", 0.10}}}, {{{"beta", 0.96}}}, {{{"debt_m", 0.03}}}};
-    for (const Calibration& c : cals) {
+    for (int k = 0; k < 3; ++k) {
+        if (index >= 0 && k != index) continue;
+        const Calibration& c = cals[k];
         const ParameterSet p = with(c);
         const Run r = solve(p, Strategy::Robust);
         const bool fp = r.converged && fixed_point(p, *r.s);
@@ -332,11 +350,11 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
-        neighbourhood(seed, count);
+        neighbourhood(seed, count, index);
     else if (mode == "beta")
-        beta_sweep();
+        beta_sweep(index);
     else if (mode == "hard")
-        hard();
+        hard(index);
     else if (mode == "trajectories")
         trajectories(seed, index);
     else if (mode == "coarse")
