@@ -55,7 +55,7 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
     // The last fixed point on the way and where it lies.
     const Solution* last = &anchor_solution;
     std::unique_ptr<Solution> kept;
-    double t = 0, stride = settings.first_stride;
+    double t = 0, stride = 1;
     std::string last_name = settings.anchor_name;
     bool progress = false;  // the last step reached a fixed point
     for (int solves = 0; solves < settings.max_solves && (budget.left > 0 || progress); ++solves) {
@@ -67,7 +67,7 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
         options.hook = settings.hook;
         options.quiet = true;
         auto trial = std::make_unique<Solution>();
-        RouteStep step{settings.purpose, DescribeMove(target, p), last_name};
+        RouteStep step{"continuation", DescribeMove(target, p), last_name};
         SolveOutcome outcome = TimedSolve(p, useDevice, 0, options, *trial, step, failure);
         report.route.push_back(step);
         budget.left -= step.iterations;

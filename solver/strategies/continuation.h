@@ -21,12 +21,10 @@ struct PassBudget {
 };
 
 struct ContinuationSettings {
-    double first_stride = 1;
     double min_stride = 1.0 / 64;
     int max_solves = 24;       // solves of the steps, checks not counted
-    std::string purpose = "continuation";
-    std::string anchor_name = "the anchor";  // how the route names the start of the first step
-    const PassHook* hook = nullptr;  // stall check or acceleration of the steps, or null
+    std::string anchor_name = "the start";  // how the route names the start of the first step
+    const PassHook* hook = nullptr;  // stall check of the steps, or null
 };
 
 // Walks from `anchor` (solved by `anchor_solution`) to `target`, recording

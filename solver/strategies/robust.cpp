@@ -1,5 +1,6 @@
 #include "solver/strategies/robust.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -101,9 +102,12 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
     bool done = false;
     if (start) {
         ContinuationSettings settings;
-        settings.anchor_name = "the start";
         settings.hook = &f.stalls.hook;
-        outcome = Continue(*start, *start_solution, p, useDevice, settings, f.budget, *reached, done, report, failure);
+        // The passes of one plain solve, so that the portfolio keeps its share.
+        PassBudget walk{std::min(f.budget.left, static_cast<long>(solution.parms.maxiters) + 1)};
+        const long granted = walk.left;
+        outcome = Continue(*start, *start_solution, p, useDevice, settings, walk, *reached, done, report, failure);
+        f.budget.left -= granted - walk.left;
         f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }

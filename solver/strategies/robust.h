@@ -11,8 +11,8 @@
 // converged.
 //
 // The fallbacks' cost is bounded: together they may spend kFallbackBudget
-// times the passes the plain solve may (maxiters + 1), and more only while a
-// continuation's last step reached a fixed point.
+// times the passes the plain solve may (maxiters + 1), the continuation at
+// most once that (more only while its last step reached a fixed point).
 #pragma once
 
 #include <string>

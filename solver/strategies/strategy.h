@@ -6,15 +6,14 @@
 //         fixed-point check, its result bit for bit. Otherwise the
 //         fallbacks in order (robust.h), until one ends at a fixed point of
 //         p itself.
-// fast    the plain solve for now: none of the accelerations measured (an
-//         Anderson step between the passes, a start from a coarser debt
-//         grid) reached the plain solve's fixed point in fewer passes; see
-//         docs/performance.md.
+// fast    the plain solve: none of the accelerations measured (an Anderson
+//         step between the passes, a start from a coarser debt grid, the
+//         portfolio's lighter damping schedules) reached the plain solve's
+//         fixed point in fewer passes; see docs/performance.md.
 //
 // The result depends on p and the explicit start alone: every solve of the
 // route starts from zero, from the start, or from an earlier solve of the
-// same route (the anchor is a function of p), and each solve gives the same
-// bits on any number of threads.
+// same route, and each solve gives the same bits on any number of threads.
 #pragma once
 
 #include <string>

@@ -20,6 +20,7 @@
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/portfolio.h"
 #include "solver/strategies/robust.h"
+#include "solver/strategies/stall.h"
 #include "solver/strategies/strategy.h"
 
 namespace {
@@ -187,6 +188,42 @@ TEST(DampingPortfolio, WritesTheScheduleOnTheRegimesPHas)
         EXPECT_EQ(FieldOf(q, "UpdateWeightOldDefProb")->values, c.wantQ) << c.what;
         EXPECT_EQ(ScalarOf(q, "UpdateRegimeIter"), ScalarOf(p, "UpdateRegimeIter")) << c.what;
         EXPECT_EQ(ScalarOf(q, "beta"), ScalarOf(p, "beta")) << c.what;
+    }
+}
+
+// The stall rule on score trajectories of the shapes measured: it must let
+// a solve that plateaus for 625 passes and then converges (the baseline's
+// plain solve) and one that gains 11 % every 700 passes run on, and stop one
+// that has not gained 10 % on its best for a window of 800 passes exactly
+// then.
+TEST(StallRule, StopsAfterAWindowWithoutGainAndLetsTheMeasuredPlateausRunOn)
+{
+    auto score = [](const char* shape, int k) {
+        const std::string s = shape;
+        if (s == "plateau") return k < 1000 ? 1e4 - 5 * k : k < 1625 ? 5e3 + (k % 7) : 5e3 * std::pow(0.99, k - 1625);
+        if (s == "slow gain") return 1e4 * std::pow(0.89, k / 700);
+        // Halves every 100 passes to pass 1,000, then wanders above its best.
+        return k <= 1000 ? 1e4 * std::pow(0.5, k / 100) : 9.765625 * (1.05 + 0.05 * std::sin(k));
+    };
+    const struct {
+        const char* shape;
+        int stopped_at;  // 0: runs on to the end
+    } cases[] = {{"plateau", 0}, {"slow gain", 0}, {"wander", 1800}};
+    for (const auto& c : cases) {
+        PassHook hook;
+        StallRun run;
+        run.errtolV = run.errtolQ = 1;
+        AddStallCheck(hook, run);
+        StateArrays arrays;
+        int stopped = 0;
+        for (int k = 1; k <= 3000 && !stopped; ++k) {
+            PassErrors e;
+            e.error.fill(score(c.shape, k));
+            bool stop = false;
+            ASSERT_EQ(hook.after(k, e, arrays, stop), 0);
+            if (stop) stopped = k;
+        }
+        EXPECT_EQ(stopped, c.stopped_at) << c.shape;
     }
 }
 
