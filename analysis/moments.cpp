@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "solver/kernels/gauss_legendre21.h"
 #include "solver/kernels/reported_quantities.h"
+#include "solver/kernels/state_index.h"
 
 const std::array<const char*, kMoments> kMomentNames = {
     "share_default",    "defaults_per_year",       "defaults_per_year_access", "default_spell_years",
@@ -64,34 +66,21 @@ std::array<double, kMoments> moments_of(const Expectations& e)
             m[kDisc]};
 }
 
-// The n-point Gauss-Legendre rule on [-1, 1]: Newton's method on the
-// Legendre polynomial from the usual cosine guesses, the nodes mirrored so
-// that the rule is exactly symmetric.
-template <int N>
-struct GaussLegendre {
-    std::array<double, N> x{}, w{};
-    GaussLegendre()
+// The model's 21-point rule (solver/kernels/gauss_legendre21.h), its nodes
+// in increasing order with their weights.
+struct NodesAndWeights {
+    static constexpr size_t kNodes = 2 * GaussLegendre21::kPairs + 1;
+    std::array<double, kNodes> x{}, w{};
+    NodesAndWeights()
     {
-        const double pi = 3.14159265358979323846;
-        for (int i = 0; i < (N + 1) / 2; ++i) {
-            double z = std::cos(pi * (i + 0.75) / (N + 0.5));
-            double slope = 0.0;
-            for (int step = 0; step < 100; ++step) {
-                double p = z, previous = 1.0;
-                for (int k = 2; k <= N; ++k) {
-                    const double next = ((2.0 * k - 1.0) * z * p - (k - 1.0) * previous) / k;
-                    previous = p;
-                    p = next;
-                }
-                slope = N * (z * p - previous) / (z * z - 1.0);
-                const double dz = p / slope;
-                z -= dz;
-                if (std::fabs(dz) <= 1e-15) break;
-            }
-            if (2 * i + 1 == N) z = 0.0;
-            x[static_cast<size_t>(N - 1 - i)] = z;
-            x[static_cast<size_t>(i)] = -z;
-            w[static_cast<size_t>(i)] = w[static_cast<size_t>(N - 1 - i)] = 2.0 / ((1.0 - z * z) * slope * slope);
+        const GaussLegendre21& rule = gauss_legendre21();
+        const size_t centre = GaussLegendre21::kPairs;
+        x[centre] = 0.0;
+        w[centre] = rule.centre_weight;
+        for (size_t i = 0; i < centre; ++i) {
+            x[centre + 1 + i] = rule.node[i];
+            x[centre - 1 - i] = -rule.node[i];
+            w[centre + 1 + i] = w[centre - 1 - i] = rule.weight[i];
         }
     }
 };
@@ -103,10 +92,10 @@ struct ConsumptionMeans {
     double lc = 0, lc2 = 0, c = 0, c2 = 0;
 };
 
-ConsumptionMeans consumption_means(const GaussLegendre<21>& rule, double lo, double hi, double cash, double mean,
+ConsumptionMeans consumption_means(const NodesAndWeights& rule, double lo, double hi, double cash, double mean,
                                    double sd)
 {
-    constexpr size_t kNodes = 21;
+    constexpr size_t kNodes = NodesAndWeights::kNodes;
     const double mid = (lo + hi) / 2.0;
     const double half = (hi - lo) / 2.0;
     std::array<double, kNodes> m, dens;
@@ -251,8 +240,6 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
                   const StationaryDistribution& dist, Moments& out)
 {
     const size_t n = dist.good.size();
-    const size_t nb = static_cast<size_t>(parms.gridsize_b);
-    const size_t nmpr = static_cast<size_t>(parms.gridsize_mpr);
     Expectations e;
     double in_default = 0.0;
     for (size_t s = 0; s < n; ++s) {
@@ -265,13 +252,14 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
 
     // Over the repaid intervals of positive probability, in the order of the
     // states and top down within a state.
-    const GaussLegendre<21> rule;
+    const NodesAndWeights rule;
     double weight = 0.0;
     std::array<double, kMeans> sum{};
     for (size_t s = 0; s < n; ++s) {
-        const size_t ib = s % nb;
+        const StateIndex st = decompose_state(static_cast<int>(s), parms.gridsize_b, parms.gridsize_mpr);
+        const size_t ib = static_cast<size_t>(st.ib);
         const size_t row = s - ib;
-        const double y = parms.grid_y_nd[s / (nb * nmpr)];
+        const double y = parms.grid_y_nd[static_cast<size_t>(st.iy)];
         const double ly = std::log(y);
         const double debt = parms.grid_b[ib];
         for (int64_t i = part.offsets[s]; i < part.offsets[s + 1]; ++i) {

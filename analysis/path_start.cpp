@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "solver/kernels/simulate_path.h"
+#include "solver/kernels/state_index.h"
 #include "solver/simulate_output.h"
 
 void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist, PathOptions& o)
@@ -32,19 +33,17 @@ void DrawStationaryStarts(const Parms& parms, const StationaryDistribution& dist
     o.ib.resize(paths);
     o.in_default.resize(paths);
     const philox4x64_key_t key = {{o.seed, 1}};
-    const size_t nb = static_cast<size_t>(parms.gridsize_b);
-    const size_t nmpr = static_cast<size_t>(parms.gridsize_mpr);
     for (size_t p = 0; p < paths; ++p) {
         const philox4x64_ctr_t counter = {{0, static_cast<uint64_t>(o.first_path) + p, 0, 0}};
         const double u = uniform_open(philox4x64(counter, key).v[0]) * sum;
         // The first state whose cumulative sum exceeds u.
         const size_t v = std::min(
             last, static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin()));
-        const size_t s = v % n;
+        const StateIndex s = decompose_state(static_cast<int>(v % n), parms.gridsize_b, parms.gridsize_mpr);
         o.in_default[p] = v >= n;
-        o.ib[p] = static_cast<int32_t>(s % nb);
-        o.impr[p] = static_cast<int32_t>((s / nb) % nmpr);
-        o.iy[p] = static_cast<int32_t>(s / nb / nmpr);
+        o.ib[p] = s.ib;
+        o.impr[p] = s.impr;
+        o.iy[p] = s.iy;
     }
 }
 

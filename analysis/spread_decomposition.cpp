@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "solver/fixed_policy_prices.h"
 #include "solver/kernels/reported_quantities.h"
+#include "solver/kernels/state_index.h"
 #include "solver/simulate.h"
 
 const std::array<const char*, kSpreadParts> kSpreadPartNames = {"default_bp", "risk_premium_bp", "liquidity_bp",
@@ -62,11 +63,11 @@ Refusal decompose(const Parms& parms, const SolutionView& solution, int device, 
 
     // The weights of the exact moments: a state's probability in good
     // standing times each repaid interval's, at the debt it issues.
-    const size_t nb = static_cast<size_t>(parms.gridsize_b);
     double weight = 0.0, model = 0.0;
     std::array<double, kSpreadParts> sum{};
     for (size_t s = 0; s < n; ++s) {
-        const size_t row = s - s % nb;
+        const StateIndex st = decompose_state(static_cast<int>(s), parms.gridsize_b, parms.gridsize_mpr);
+        const size_t row = s - static_cast<size_t>(st.ib);
         for (int64_t i = part.offsets[s]; i < part.offsets[s + 1]; ++i) {
             const RepaidInterval& r = part.intervals[static_cast<size_t>(i)];
             const double w = r.mass / parms.msd_mmass * dist.good[s];

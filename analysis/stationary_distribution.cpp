@@ -16,8 +16,9 @@
 #include <new>
 #include <numeric>
 
+#include "model/reentry_tables.h"
 #include "platform/console.h"
-#include "solver/constant_upload.h"
+#include "solver/kernels/state_index.h"
 #include "solver/simulate_output.h"
 
 namespace {
@@ -60,14 +61,14 @@ int build_chain(const Parms& parms, const Partition& part, Chain& c)
         add(row + reentry.index[static_cast<size_t>(ib)], p * lambda);
     };
     for (int64_t s = 0; s < n; ++s) {
-        const int ib = static_cast<int>(s % c.nb);
+        const StateIndex st = decompose_state(static_cast<int>(s), c.nb, c.nmpr);
+        const int ib = st.ib;
         const int64_t row = s - ib;
         const double d = part.def_prob[static_cast<size_t>(s)];
         if (!(d >= 0.0 && d <= 1.0)) {
-            console::print("Error: the default probability of state %lld (debt %d, mpr %lld, TFP %lld) is %g: the "
+            console::print("Error: the default probability of state %lld (debt %d, mpr %d, TFP %d) is %g: the "
                            "solution has no usable policy there.\n",
-                           static_cast<long long>(s + 1), ib + 1, static_cast<long long>((s / c.nb) % c.nmpr + 1),
-                           static_cast<long long>(s / c.nb / c.nmpr + 1), d);
+                           static_cast<long long>(s + 1), ib + 1, st.impr + 1, st.iy + 1, d);
             return 1;
         }
         // A choice held on several intervals is one move.
@@ -81,7 +82,7 @@ int build_chain(const Parms& parms, const Partition& part, Chain& c)
         c.begin[static_cast<size_t>(s + 1)] = static_cast<int64_t>(c.moves.size());
     }
     for (int64_t s = 0; s < n; ++s) {
-        add_default(s, static_cast<int>(s % c.nb), 1.0);
+        add_default(s, decompose_state(static_cast<int>(s), c.nb, c.nmpr).ib, 1.0);
         c.begin[static_cast<size_t>(n + s + 1)] = static_cast<int64_t>(c.moves.size());
     }
 
@@ -106,11 +107,11 @@ struct HalfSteps {
     {
         const int64_t N = 2 * c.n;
         const int64_t v = u % N;
-        const int64_t e = (v % c.n) / c.nb;  // impr + nmpr * iy
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
         switch (u / N) {
         case 0: return c.begin[static_cast<size_t>(v + 1)] - c.begin[static_cast<size_t>(v)];
-        case 1: return static_cast<int64_t>(c.y_next[static_cast<size_t>(e / c.nmpr)].size());
-        default: return static_cast<int64_t>(c.mpr_next[static_cast<size_t>(e % c.nmpr)].size());
+        case 1: return static_cast<int64_t>(c.y_next[static_cast<size_t>(st.iy)].size());
+        default: return static_cast<int64_t>(c.mpr_next[static_cast<size_t>(st.impr)].size());
         }
     }
     int64_t target(int64_t u, int64_t k) const
@@ -118,19 +119,16 @@ struct HalfSteps {
         const int64_t N = 2 * c.n;
         const int64_t v = u % N;
         const int64_t g = v / c.n;
-        const int64_t s = v % c.n;
-        const int64_t ib = s % c.nb;
-        const int64_t impr = (s / c.nb) % c.nmpr;
-        const int64_t iy = s / c.nb / c.nmpr;
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
         switch (u / N) {
         case 0: return N + c.moves[static_cast<size_t>(c.begin[static_cast<size_t>(v)] + k)].to;
         case 1: {
-            const int64_t y = c.y_next[static_cast<size_t>(iy)][static_cast<size_t>(k)];
-            return 2 * N + g * c.n + ib + c.nb * (impr + c.nmpr * y);
+            const int y = c.y_next[static_cast<size_t>(st.iy)][static_cast<size_t>(k)];
+            return 2 * N + g * c.n + flat_state(y, st.impr, st.ib, c.nb, c.nmpr);
         }
         default: {
-            const int64_t x = c.mpr_next[static_cast<size_t>(impr)][static_cast<size_t>(k)];
-            return g * c.n + ib + c.nb * (x + c.nmpr * iy);
+            const int x = c.mpr_next[static_cast<size_t>(st.impr)][static_cast<size_t>(k)];
+            return g * c.n + flat_state(st.iy, x, st.ib, c.nb, c.nmpr);
         }
         }
     }
@@ -192,10 +190,9 @@ int64_t components(const HalfSteps& g, std::vector<int64_t>& comp)
 
 void describe_state(const Chain& c, int64_t v, char* text, size_t size)
 {
-    const int64_t s = v % c.n;
-    std::snprintf(text, size, "(%s, TFP %lld, mpr %lld, debt %lld)", v < c.n ? "good standing" : "default",
-                  static_cast<long long>(s / c.nb / c.nmpr + 1), static_cast<long long>((s / c.nb) % c.nmpr + 1),
-                  static_cast<long long>(s % c.nb + 1));
+    const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
+    std::snprintf(text, size, "(%s, TFP %d, mpr %d, debt %d)", v < c.n ? "good standing" : "default", st.iy + 1,
+                  st.impr + 1, st.ib + 1);
 }
 
 // The one closed class of the chain, as a mask of its nodes, and its period;
@@ -296,10 +293,10 @@ int64_t class_entries(const Chain& c, const std::vector<char>& recurrent)
     int64_t entries = 0;
     for (int64_t v = 0; v < 2 * c.n; ++v) {
         if (!recurrent[static_cast<size_t>(v)]) continue;
-        const int64_t e = (v % c.n) / c.nb;
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
         entries += (c.begin[static_cast<size_t>(v + 1)] - c.begin[static_cast<size_t>(v)]) *
-                   static_cast<int64_t>(c.y_next[static_cast<size_t>(e / c.nmpr)].size() *
-                                        c.mpr_next[static_cast<size_t>(e % c.nmpr)].size());
+                   static_cast<int64_t>(c.y_next[static_cast<size_t>(st.iy)].size() *
+                                        c.mpr_next[static_cast<size_t>(st.impr)].size());
     }
     return entries;
 }
@@ -318,15 +315,16 @@ int solve_directly(const Chain& c, const Parms& parms, const std::vector<char>& 
         if (i < 0) continue;
         if (i != m - 1) entries.emplace_back(i, i, 1.0);
         entries.emplace_back(m - 1, i, 1.0);
-        const int64_t e = (v % c.n) / c.nb;
-        const int iy = static_cast<int>(e / c.nmpr);
-        const int impr = static_cast<int>(e % c.nmpr);
+        const StateIndex st = decompose_state(static_cast<int>(v % c.n), c.nb, c.nmpr);
+        const int iy = st.iy;
+        const int impr = st.impr;
         for (int64_t k = c.begin[static_cast<size_t>(v)]; k < c.begin[static_cast<size_t>(v + 1)]; ++k) {
             const Move& mv = c.moves[static_cast<size_t>(k)];
-            const int64_t stay = mv.to - c.nb * e;  // the target's node at exogenous point 0
+            // The target's node at exogenous point 0.
+            const int64_t stay = mv.to - state_row(iy, impr, c.nb, c.nmpr);
             for (int y : c.y_next[static_cast<size_t>(iy)])
                 for (int xm : c.mpr_next[static_cast<size_t>(impr)]) {
-                    const int j = at[static_cast<size_t>(stay + c.nb * (xm + c.nmpr * y))];
+                    const int j = at[static_cast<size_t>(stay + state_row(y, xm, c.nb, c.nmpr))];
                     if (j == m - 1) continue;
                     entries.emplace_back(j, i, -mv.p * parms.P_y[static_cast<size_t>(iy * c.ny + y)] *
                                                    parms.P_mpr[static_cast<size_t>(impr * c.nmpr + xm)]);

@@ -2,12 +2,14 @@
 # Side-by-side benchmark of an earlier commit's build and this tree's build
 # on the same machine, in one run: for each calibration and thread count the
 # two builds alternate, three times, and the best seconds per pass of each
-# are compared.
+# are compared. With TOGETHER=1 the two builds run at the same time instead,
+# in each repeat, so that both meet the same load of a busy machine.
 #
 # Usage: bench/compare.sh [COMMIT] [PASSES_BASELINE] [PASSES_LARGE]
 #   COMMIT defaults to eb7818a (the solver before the CPU speed work).
 # Environment: THREADS (default "1 2 <nproc>"), REPEATS (default 3),
-#   OMP_WAIT_POLICY is left as it is (unset: the OpenMP default).
+#   TOGETHER (default 0), OMP_WAIT_POLICY is left as it is (unset: the
+#   OpenMP default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 commit=${1:-eb7818a}
@@ -15,6 +17,7 @@ passes_baseline=${2:-200}
 passes_large=${3:-40}
 threads_list=${THREADS:-"1 2 $(nproc)"}
 repeats=${REPEATS:-3}
+together=${TOGETHER:-0}
 
 "$root/scripts/build.sh" -DLIQ_BUILD_BENCH=ON >/dev/null
 old="$root/build/old-$commit"
@@ -33,8 +36,18 @@ for calibration in baseline large; do
   for threads in $threads_list; do
     old_runs="" new_runs=""
     for _ in $(seq "$repeats"); do
-      old_runs+="$(per_pass "$threads" "$old_bench" "$calibration" "$passes")"$'\n'
-      new_runs+="$(per_pass "$threads" "$new_bench" "$calibration" "$passes")"$'\n'
+      if [ "$together" = 1 ]; then
+        scratch=$(mktemp -d)
+        per_pass "$threads" "$old_bench" "$calibration" "$passes" >"$scratch/old" &
+        per_pass "$threads" "$new_bench" "$calibration" "$passes" >"$scratch/new" &
+        wait
+        old_runs+="$(cat "$scratch/old")"$'\n'
+        new_runs+="$(cat "$scratch/new")"$'\n'
+        rm -r "$scratch"
+      else
+        old_runs+="$(per_pass "$threads" "$old_bench" "$calibration" "$passes")"$'\n'
+        new_runs+="$(per_pass "$threads" "$new_bench" "$calibration" "$passes")"$'\n'
+      fi
     done
     o=$(printf '%s' "$old_runs" | best)
     n=$(printf '%s' "$new_runs" | best)

@@ -65,15 +65,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the baseline did not solve %s\n", failure.c_str());
         return 1;
     }
-    SolutionView view;
-    view.CVD = sol.CVD.data();
-    view.CVND = sol.CVND.data();
-    view.qH_ND = sol.qH_ND.data();
-    view.qL_ND = sol.qL_ND.data();
-    view.qH_D = sol.qH_D.data();
-    view.qL_D = sol.qL_D.data();
-    view.defprob = sol.defprob.data();
-    view.defthresh = sol.defthresh.data();
+    const SolutionView view = ViewOfSolution(sol);
     const double after_solve = peak_mib();
     std::printf("states           %zu\nthreads          %d\n", sol.CVD.size(), omp_get_max_threads());
     std::printf("peak memory after the solve       %.1f MiB\n", after_solve);

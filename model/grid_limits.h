@@ -1,6 +1,6 @@
 // The largest grids the solver admits. The parameter checks, the reader and
-// the device constant block (whose per-grid-point tables have exactly these
-// capacities) all take them from here.
+// the model constants of a solve (whose per-grid-point tables have exactly
+// these capacities) all take them from here.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Per-state kernel launch, the stages of a pass and constant upload for both
-// backends.
+// Per-state kernel launch and the stages of a pass, for both backends.
 //
 // A kernel is a per-state body `body(t)` for the flat state index t, which
 // may assume 0 <= t < n: the launch runs it for exactly those t. The CUDA
@@ -18,7 +17,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -81,9 +79,6 @@ inline int block_count(int n) { return static_cast<int>(std::ceil(n * 0.0078125)
 
 #ifdef __CUDACC__
 
-// Prints "<operation> <what> failed: <CUDA error string>".
-void report_cuda_failure(const char* operation, const char* what, cudaError_t status);
-
 // Status of the last launch of `kernel`, reported as above; 0 when it started.
 int check_launch(const char* kernel);
 
@@ -129,15 +124,6 @@ template <class... Stages>
 int run_stages(const Stages&... stages)
 {
     return (... || run_stage(stages));
-}
-
-template <class T>
-int upload_constant(T& symbol, const void* src, size_t bytes, const char* name)
-{
-    cudaError_t status = cudaMemcpyToSymbol(symbol, src, bytes, 0, cudaMemcpyHostToDevice);
-    if (status == cudaSuccess) return 0;
-    report_cuda_failure("copy to the device constant", name, status);
-    return 1;
 }
 
 #else
@@ -297,13 +283,6 @@ int run_stages(const Stages&... stages)
         ((run_in_team(stages, gates[i], thread, chunks[i], partial.data()), book_stage(thread, mark, names[i]), ++i),
          ...);
     });
-    return 0;
-}
-
-template <class T>
-int upload_constant(T& symbol, const void* src, size_t bytes, const char*)
-{
-    std::memcpy(&symbol, src, bytes);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "solver/kernels/state_index.h"
+
 const char* const kQuantityNames[kQuantities] = {"qH_ND", "qL_ND", "qH_D", "qL_D", "defprob", "CVD", "CVND"};
 
 PassErrorRow Tolerances(const Parms& parms)
@@ -85,11 +87,11 @@ CycleDiagnosis DiagnoseCycle(const std::vector<PassErrorRow>& history, size_t fi
 
 void LocateLargestChanges(ConvergenceInfo& info, const Parms& parms)
 {
-    const int nb = parms.gridsize_b, nmpr = parms.gridsize_mpr;
     for (LargestChange& c : info.largest) {
-        c.ib = c.state % nb;
-        c.impr = (c.state / nb) % nmpr;
-        c.iy = c.state / nb / nmpr;
+        const StateIndex st = decompose_state(c.state, parms.gridsize_b, parms.gridsize_mpr);
+        c.ib = st.ib;
+        c.impr = st.impr;
+        c.iy = st.iy;
         c.debt = parms.grid_b[static_cast<size_t>(c.ib)];
         c.mpr = parms.grid_mpr[static_cast<size_t>(c.impr)];
         c.tfp = parms.grid_y_nd[static_cast<size_t>(c.iy)];

@@ -12,44 +12,50 @@
 #include "solver/kernels/vfi_interpolate.h"
 #include "solver/kernels/vfi_update1.h"
 #include "solver/kernels/vfi_update2.h"
+#include "solver/model_constants.h"
 #include "solver/state_arrays.h"
 
 struct MprSumsBody {
+    ModelConstantsRef mc;
     const double *P_mpr, *VD, *VND, *payH_ND, *payL_ND, *defprob_now, *qH_D, *qL_D;
     MprSums sums;
     LIQ_DEVICE void operator()(int t) const
     {
-        vfi_update1_mpr_sums(t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
+        vfi_update1_mpr_sums(mc, t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
     }
 };
 
 struct ExpectationsBody {
+    ModelConstantsRef mc;
     const double *P_y, *Q_y_mpr_ynext;
     double *EVD, *CVND_new, *qH_ND_new, *qL_ND_new, *EqH_D, *EqL_D, *defprob_new;
     MprSums sums;
     LIQ_DEVICE void operator()(int t) const
     {
-        vfi_update1(t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new, sums);
+        vfi_update1(mc, t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new, sums);
     }
 };
 
 struct ReentryBody {
+    ModelConstantsRef mc;
     double *CVND_reenter, *qH_ND_reenter, *qL_ND_reenter;
     const double *CVND_new, *qH_ND_new, *qL_ND_new;
     LIQ_DEVICE void operator()(int t) const
     {
-        vfi_interpolate(t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new, qL_ND_new);
+        vfi_interpolate(mc, t, CVND_reenter, qH_ND_reenter, qL_ND_reenter, CVND_new, qH_ND_new, qL_ND_new);
     }
 };
 
 struct DefaultStateBody {
+    ModelConstantsRef mc;
     double* CVD_new;
     const double *EVD, *CVND_reenter;
     double *qH_D_new, *qL_D_new;
     const double *EqH_D, *EqL_D, *qH_ND_reenter, *qL_ND_reenter;
     LIQ_DEVICE void operator()(int t) const
     {
-        vfi_update2(t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter, qL_ND_reenter);
+        vfi_update2(mc, t, CVD_new, EVD, CVND_reenter, qH_D_new, qL_D_new, EqH_D, EqL_D, qH_ND_reenter,
+                    qL_ND_reenter);
     }
 };
 
@@ -61,24 +67,25 @@ struct ExpectationStages {
 };
 
 // Reads VD, VND, payH_ND, payL_ND, defprob_now and the prices in default of
-// `a`; writes its fresh arrays (EVD, CVND_new, qH_ND_new, ..., qL_D_new).
-inline ExpectationStages MakeExpectationStages(const StateArrays& a, int n)
+// `a`; writes its fresh arrays (EVD, CVND_new, qH_ND_new, ..., qL_D_new), with
+// the constants `mc` of the solve.
+inline ExpectationStages MakeExpectationStages(ModelConstantsRef mc, const StateArrays& a, int n)
 {
     const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
                        a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
     return {
         device::stage("vfi_update1_mpr_sums", n,
-                      MprSumsBody{a.P_mpr.get(), a.VD.get(), a.VND.get(), a.payH_ND.get(), a.payL_ND.get(),
+                      MprSumsBody{mc, a.P_mpr.get(), a.VD.get(), a.VND.get(), a.payH_ND.get(), a.payL_ND.get(),
                                   a.defprob_now.get(), a.qH_D.get(), a.qL_D.get(), sums}),
         device::stage("vfi_update1", n,
-                      ExpectationsBody{a.P_y.get(), a.Q_y_mpr_ynext.get(), a.EVD.get(), a.CVND_new.get(),
+                      ExpectationsBody{mc, a.P_y.get(), a.Q_y_mpr_ynext.get(), a.EVD.get(), a.CVND_new.get(),
                                        a.qH_ND_new.get(), a.qL_ND_new.get(), a.EqH_D.get(), a.EqL_D.get(),
                                        a.defprob_new.get(), sums}),
         device::stage("vfi_interpolate", n,
-                      ReentryBody{a.CVND_reenter.get(), a.qH_ND_reenter.get(), a.qL_ND_reenter.get(),
+                      ReentryBody{mc, a.CVND_reenter.get(), a.qH_ND_reenter.get(), a.qL_ND_reenter.get(),
                                   a.CVND_new.get(), a.qH_ND_new.get(), a.qL_ND_new.get()}),
         device::stage("vfi_update2", n,
-                      DefaultStateBody{a.CVD_new.get(), a.EVD.get(), a.CVND_reenter.get(), a.qH_D_new.get(),
+                      DefaultStateBody{mc, a.CVD_new.get(), a.EVD.get(), a.CVND_reenter.get(), a.qH_D_new.get(),
                                        a.qL_D_new.get(), a.EqH_D.get(), a.EqL_D.get(), a.qH_ND_reenter.get(),
                                        a.qL_ND_reenter.get()}),
     };

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -10,10 +9,10 @@
 #include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
-#include "solver/constant_upload.h"
-#include "solver/kernels/policy_payoffs.h"
 #include "solver/expectation_stages.h"
+#include "solver/kernels/policy_payoffs.h"
 #include "solver/kernels/update_compute_errors.h"
+#include "solver/model_constants.h"
 #include "solver/state_arrays.h"
 
 namespace {
@@ -38,8 +37,9 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
         console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
         return 1;
     }
-    const std::unique_lock<std::mutex> lock = LockConstantBlock();
-    if (device::select(useDevice) || UploadConstants(parms)) return 1;
+    SolveConstants constants;
+    if (device::select(useDevice) || UploadConstants(parms, useDevice, constants)) return 1;
+    const ModelConstantsRef mc = constants.ref();
 
     const size_t n = part.def_prob.size();
     StateArrays a;
@@ -79,7 +79,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     double* qL_ND_new = a.qL_ND_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const ExpectationStages e = MakeExpectationStages(a, states);
+    const ExpectationStages e = MakeExpectationStages(mc, a, states);
 
     double change = INFINITY;
     int it = 0;
@@ -94,7 +94,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
         if (device::run_stages(
                 device::stage("policy_payoffs", states,
                               [=] LIQ_LAMBDA(int t) {
-                                  policy_payoffs(t, o, iv, dp, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
+                                  policy_payoffs(mc, t, o, iv, dp, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
                               }),
                 e.mpr_sums, e.expectations, e.reentry, e.default_state,
                 device::fused("update_compute_errors", states, Replace{qH_ND, qH_ND_new}, Replace{qL_ND, qL_ND_new},

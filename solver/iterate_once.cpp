@@ -18,7 +18,8 @@ struct Blend {
 
 }  // namespace
 
-int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArrays& a, PassErrors& err)
+int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, double wDef, StateArrays& a,
+                PassErrors& err)
 {
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
 
@@ -42,7 +43,7 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const ExpectationStages e = MakeExpectationStages(a, n);
+    const ExpectationStages e = MakeExpectationStages(mc, a, n);
 
     // The order is load-bearing: each stage reads what the ones before wrote,
     // and the blends overwrite the fresh arrays with the changes, so they
@@ -52,7 +53,7 @@ int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArra
     const int failed = device::run_stages(
         device::stage("vfi_iterate", n,
                       [=] LIQ_LAMBDA(int t) {
-                          vfi_iterate(t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
+                          vfi_iterate(mc, t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
                                       qL_D, CVND, defprob);
                       }),
         e.mpr_sums, e.expectations, e.reentry, e.default_state,

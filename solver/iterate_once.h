@@ -4,13 +4,15 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "solver/convergence.h"
+#include "solver/model_constants.h"
 #include "solver/state_arrays.h"
 
-// Runs one pass with the weights on the old values wV (value functions), wQ
-// (prices) and wDef (default probability). Returns 0, or 1 after printing
-// which launch or synchronisation failed. A failed reduction throws
-// thrust::system_error.
-int IterateOnce(const Parms& parms, double wV, double wQ, double wDef, StateArrays& a, PassErrors& err);
+// Runs one pass of the solve whose constants `mc` refers to, with the weights
+// on the old values wV (value functions), wQ (prices) and wDef (default
+// probability). Returns 0, or 1 after printing which launch or
+// synchronisation failed. A failed reduction throws thrust::system_error.
+int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, double wDef, StateArrays& a,
+                PassErrors& err);
 
 // The device array of each quantity (a Quantity) that the passes iterate, and
 // the one that holds its changes after a pass.

@@ -11,10 +11,10 @@
 #include "platform/device_reduce.h"
 #include "platform/interrupt.h"
 #include "platform/stage_team.h"
-#include "solver/constant_upload.h"
 #include "solver/iterate_once.h"
 #include "solver/kernels/init_value_funs.h"
 #include "solver/kernels/vfi_iterate_policy.h"
+#include "solver/model_constants.h"
 #include "solver/state_arrays.h"
 
 namespace {
@@ -65,8 +65,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
         console::flush();
     }
-    const std::unique_lock<std::mutex> constants = LockConstantBlock();
-    if (device::select(useDevice) || UploadConstants(parms)) return 1;
+    SolveConstants constants;
+    if (device::select(useDevice) || UploadConstants(parms, useDevice, constants)) return 1;
+    const ModelConstantsRef mc = constants.ref();
 
     const int n = parms.gridsize_b * parms.gridsize_tfp * parms.gridsize_mpr;
     StateArrays a;
@@ -120,7 +121,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         const size_t j = static_cast<size_t>(regime);
         PassWeights w{parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j], parms.UpdateWeightOldDefProb[j]};
         if (hook && hook->weigh) hook->weigh(iter, w);
-        if (IterateOnce(parms, w.V, w.Q, w.DefProb, a, e)) return 1;
+        if (IterateOnce(parms, mc, w.V, w.Q, w.DefProb, a, e)) return 1;
         info.error_history.push_back(e.error);
         err_CVD = e.error[kCVD];
         err_CVND = e.error[kCVND];
@@ -172,7 +173,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         const double* a_CVND = a.CVND.get();
         if (device::synchronize("the iteration loop") ||
             device::launch("vfi_iterate_policy", n,
-                           [=] LIQ_LAMBDA(int t) { vfi_iterate_policy(t, a_idx, a_qH_ND, a_defprob, a_CVND); }) ||
+                           [=] LIQ_LAMBDA(int t) { vfi_iterate_policy(mc, t, a_idx, a_qH_ND, a_defprob, a_CVND); }) ||
             device::synchronize("vfi_iterate_policy"))
             return 1;
     }

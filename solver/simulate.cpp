@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
 #include <new>
 
 #include "model/shared_formulas.h"
 #include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
-#include "solver/constant_upload.h"
 #include "solver/kernels/policy_partition.h"
+#include "solver/model_constants.h"
 
 namespace {
 
@@ -27,16 +26,15 @@ int upload(device::Array<T>& a, const T* host, size_t n, const char* what)
     return a.allocate(n, what) || device::copy_to_device(a.get(), host, n * sizeof(T), what);
 }
 
-// Locks the constant block, selects the device and fills the block.
-int open_device(const Parms& parms, int useDevice, std::unique_lock<std::mutex>& lock)
+// Selects the device and uploads the constants.
+int open_device(const Parms& parms, int useDevice, SolveConstants& constants)
 {
     const int count = device::count();
     if (useDevice < 0 || useDevice >= count) {
         console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
         return 1;
     }
-    lock = LockConstantBlock();
-    return device::select(useDevice) || UploadConstants(parms);
+    return device::select(useDevice) || UploadConstants(parms, useDevice, constants);
 }
 
 // The solution's arrays on the device and the partition the sweep finds on
@@ -51,7 +49,7 @@ struct DevicePartition {
 
 // Two launches of the sweep: the first counts each state's intervals, the
 // second, into storage of exactly that size, records them.
-int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartition& d)
+int partition_on_device(const Parms& parms, ModelConstantsRef mc, const SolutionView& s, DevicePartition& d)
 {
     const size_t n = state_count(parms);
     if (upload(d.CVD, s.CVD, n, "CVD") || upload(d.CVND, s.CVND, n, "CVND") ||
@@ -72,10 +70,11 @@ int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartiti
     const double* qL_D = d.qL_D.get();
     const double* defprob = d.defprob.get();
     const int states = static_cast<int>(n);
-    if (device::launch("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-            policy_partition(t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                             defprob);
-        }) ||
+    if (device::launch("policy_partition", states,
+                       [=] LIQ_LAMBDA(int t) {
+                           policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND,
+                                            qH_D, qL_D, CVND, defprob);
+                       }) ||
         device::synchronize("policy_partition"))
         return 1;
 
@@ -89,19 +88,20 @@ int partition_on_device(const Parms& parms, const SolutionView& s, DevicePartiti
         return 1;
     RepaidInterval* intervals = d.intervals.get();
     const int64_t* offsets = d.offsets.get();
-    return device::launch("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-               policy_partition(t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D,
-                                CVND, defprob);
-           }) ||
+    return device::launch("policy_partition", states,
+                          [=] LIQ_LAMBDA(int t) {
+                              policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND,
+                                               qL_ND, qH_D, qL_D, CVND, defprob);
+                          }) ||
            device::synchronize("policy_partition");
 }
 
 int compute_partition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& out)
 {
-    std::unique_lock<std::mutex> lock;
-    if (open_device(parms, useDevice, lock)) return 1;
+    SolveConstants constants;
+    if (open_device(parms, useDevice, constants)) return 1;
     DevicePartition d;
-    if (partition_on_device(parms, solution, d)) return 1;
+    if (partition_on_device(parms, constants.ref(), solution, d)) return 1;
     const size_t n = state_count(parms);
     out.offsets = d.host_offsets;
     out.intervals.resize(static_cast<size_t>(d.host_offsets[n]));
@@ -154,10 +154,11 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     std::vector<double> c_default(ny);
     for (size_t i = 0; i < ny; ++i) c_default[i] = ConsumptionInDefault(parms.grid_y_d[i], parms.clb);
 
-    std::unique_lock<std::mutex> lock;
-    if (open_device(parms, useDevice, lock)) return 1;
+    SolveConstants constants;
+    if (open_device(parms, useDevice, constants)) return 1;
+    const ModelConstantsRef mc = constants.ref();
     DevicePartition d;
-    if (partition_on_device(parms, solution, d)) return 1;
+    if (partition_on_device(parms, mc, solution, d)) return 1;
 
     const size_t paths = static_cast<size_t>(o.paths);
     device::Array<double> P_y, P_mpr, y_default, c_def;
@@ -185,7 +186,7 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods};
     const PathRecord out = rec.pointers();
     if (device::launch("simulate_path", o.paths,
-                       [=] LIQ_LAMBDA(int p) { simulate_path(p, model, start, draws, out); }) ||
+                       [=] LIQ_LAMBDA(int p) { simulate_path(mc, p, model, start, draws, out); }) ||
         device::synchronize("simulate_path"))
         return 1;
 

@@ -1,7 +1,7 @@
 // The solved model as a researcher uses it: the exact policy of every state
 // in the m shock, found by the Bellman step's own sweep on the arrays a solve
 // returned, and simulated paths that follow it. Both run on the device the
-// caller names, holding the constant block while their kernels read it.
+// caller names, with model constants of their own (solver/model_constants.h).
 #pragma once
 
 #include <cstdint>

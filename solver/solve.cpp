@@ -25,6 +25,28 @@ int DisplayIntervalOf(double value)
 
 const char* const kInitialGuessFields = "CVD, CVND, qH_ND, qL_ND, qH_D, qL_D and defprob";
 
+SolutionView ViewOfSolution(const Solution& s)
+{
+    SolutionView v;
+    v.CVD = s.CVD.data();
+    v.CVND = s.CVND.data();
+    v.qH_ND = s.qH_ND.data();
+    v.qL_ND = s.qL_ND.data();
+    v.qH_D = s.qH_D.data();
+    v.qL_D = s.qL_D.data();
+    v.defprob = s.defprob.data();
+    v.defthresh = s.defthresh.data();
+    v.iter = s.iter;
+    v.err_qH_ND = s.err_qH_ND;
+    v.err_qL_ND = s.err_qL_ND;
+    v.err_qH_D = s.err_qH_D;
+    v.err_qL_D = s.err_qL_D;
+    v.err_defprob = s.err_defprob;
+    v.err_CVD = s.err_CVD;
+    v.err_CVND = s.err_CVND;
+    return v;
+}
+
 namespace {
 
 // The seven arrays of an initial guess, when they fit the grid of `parms`

@@ -9,6 +9,7 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "model/parameter_view.h"
+#include "model/solution_view.h"
 #include "solver/convergence.h"
 #include "solver/pass_hook.h"
 #include "solver/strategies/route.h"
@@ -36,6 +37,10 @@ struct Solution {
 
 // The fields an initial guess must hold, as messages list them.
 extern const char* const kInitialGuessFields;
+
+// The view of a solution's arrays that the policy, the simulation and the
+// analysis read; it lives only while `s` does.
+SolutionView ViewOfSolution(const Solution& s);
 
 // What a caller may ask for besides the parameters.
 struct SolveOptions {

@@ -7,13 +7,17 @@
 
 #include <unistd.h>
 
-#include "platform/device_runtime.h"
 #include "platform/console.h"
+#include "platform/constant_block.h"
+#include "platform/device_runtime.h"
 
 namespace device {
 
 const char* const kDeviceWord = "CPU";
 const char* const kMemoryWord = "host";
+
+// Each solve's kernels read its own block.
+std::unique_lock<std::mutex> lock_constant_memory(int) { return std::unique_lock<std::mutex>(); }
 
 int count() { return 1; }
 

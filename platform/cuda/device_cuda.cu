@@ -2,9 +2,11 @@
 // failure prints "Error: <operation> <what> failed: <CUDA error string>.".
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 
 #include <cuda_runtime.h>
 
+#include "platform/constant_block.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
 #include "platform/console.h"
@@ -25,6 +27,14 @@ int check_launch(const char* kernel)
     if (status == cudaSuccess) return 0;
     report_cuda_failure("launch of", kernel, status);
     return 1;
+}
+
+std::unique_lock<std::mutex> lock_constant_memory(int ordinal)
+{
+    // More devices than locks share one, which only serialises them.
+    constexpr int kLocks = 64;
+    static std::mutex locks[kLocks];
+    return std::unique_lock<std::mutex>(locks[ordinal % kLocks]);
 }
 
 int count()

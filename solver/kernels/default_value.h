@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "platform/hostdev.h"
-#include "solver/device_constants.h"
+#include "solver/model_constants.h"
 
 // u(max(C_LB, y_D)) + BETA * CVD of the state, with one rounding.
-LIQ_DEVICE inline double default_value(int iy, double cvd) { return ::fma(BETA, cvd, GRID_U_YD[iy]); }
+LIQ_DEVICE inline double default_value(ModelConstantsRef mc, int iy, double cvd)
+{
+    return ::fma(mc->BETA, cvd, mc->GRID_U_YD[iy]);
+}

@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "platform/hostdev.h"
+#include "solver/model_constants.h"
 
 // Writes the value of a borrower in good standing, the payoffs of one bond
 // unit to high- and low-valuation holders, the default probability and the
 // default threshold of state (iy, impr, ib), given the value of defaulting VD.
-LIQ_DEVICE void msd_topdown(double& value, double& payH, double& payL, double& def_prob, double& def_thresh,
-                            int iy, int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                            const double* qH_D, const double* qL_D, const double* CVND, const double* defprob);
+LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
+                            double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
+                            const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
+                            const double* defprob);
 
 // One interval [lo, hi] of the m shock on which the borrower repays and holds
 // debt choice `choice` (0-based), with the untruncated normal mass of the
@@ -49,15 +51,15 @@ struct PartitionRecorder {
 // The same sweep as msd_topdown, which tells `record` of its intervals, and
 // its default probability and threshold. Below the threshold the borrower
 // defaults; the intervals tile the rest of the shock range.
-LIQ_DEVICE void msd_topdown_partition(PartitionRecorder& record, double& def_prob, double& def_thresh, int iy,
-                                      int impr, int ib, const double& VD, const double* qH_ND, const double* qL_ND,
-                                      const double* qH_D, const double* qL_D, const double* CVND,
-                                      const double* defprob);
+LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& record, double& def_prob,
+                                      double& def_thresh, int iy, int impr, int ib, const double& VD,
+                                      const double* qH_ND, const double* qL_ND, const double* qH_D, const double* qL_D,
+                                      const double* CVND, const double* defprob);
 
 // msd_topdown with the sweep stopped after max_passes passes: a sweep that
 // needs more writes NaN to all five results. msd_topdown allows
 // 2 * GRIDSIZE_B + 2 passes.
-LIQ_DEVICE void msd_topdown_limited(double& value, double& payH, double& payL, double& def_prob,
-                                    double& def_thresh, int iy, int impr, int ib, const double& VD,
-                                    const double* qH_ND, const double* qL_ND, const double* qH_D,
-                                    const double* qL_D, const double* CVND, const double* defprob, int max_passes);
+LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
+                                    double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
+                                    const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
+                                    const double* defprob, int max_passes);

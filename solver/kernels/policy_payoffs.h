@@ -10,9 +10,10 @@
 
 #include "platform/hostdev.h"
 #include "solver/kernels/msd_topdown.h"
+#include "solver/model_constants.h"
 
 // State t's intervals are intervals[offsets[t] .. offsets[t + 1]), top
 // down; a state without any defaults on the whole range.
-LIQ_DEVICE void policy_payoffs(int t, const int64_t* offsets, const RepaidInterval* intervals, const double* def_prob,
-                               const double* qH_ND, const double* qL_ND, const double* qH_D, const double* qL_D,
-                               double* payH_ND, double* payL_ND);
+LIQ_DEVICE void policy_payoffs(ModelConstantsRef mc, int t, const int64_t* offsets, const RepaidInterval* intervals,
+                               const double* def_prob, const double* qH_ND, const double* qL_ND, const double* qH_D,
+                               const double* qL_D, double* payH_ND, double* payL_ND);

@@ -5,8 +5,8 @@
 #include <Random123/philox.h>
 
 #include "model/normaldist_mex.h"
-#include "solver/device_constants.h"
 #include "solver/kernels/reported_quantities.h"
+#include "solver/kernels/state_index.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ LIQ_DEVICE int draw_from_row(const double* row, int n, double u)
 // p = Phi(z_lo) + u (Phi(z_hi) - Phi(z_lo)) is inverted from the lower tail
 // while it is at most 1/2 and otherwise as 1 - p, which then is the upper-tail
 // mass of the same point, so that neither tail loses digits.
-LIQ_DEVICE double truncated_m_shock(double u)
+LIQ_DEVICE double truncated_m_shock(ModelConstantsRef mc, double u)
 {
-    const double z_lo = (MSD_MLB - MSD_MMEAN) / MSD_MSTD;
-    const double z_hi = (MSD_MUB - MSD_MMEAN) / MSD_MSTD;
+    const double z_lo = (mc->MSD_MLB - mc->MSD_MMEAN) / mc->MSD_MSTD;
+    const double z_hi = (mc->MSD_MUB - mc->MSD_MMEAN) / mc->MSD_MSTD;
     const double p_lo = lower_tail(z_lo);
     const double p = p_lo + u * (lower_tail(z_hi) - p_lo);
     double z;
@@ -48,16 +48,16 @@ LIQ_DEVICE double truncated_m_shock(double u)
         const double q_hi = lower_tail(-z_hi);
         z = -norminv(q_hi + (1.0 - u) * (lower_tail(-z_lo) - q_hi), 1.0);
     }
-    const double m = MSD_MMEAN + MSD_MSTD * z;
-    return m < MSD_MLB ? MSD_MLB : (m > MSD_MUB ? MSD_MUB : m);
+    const double m = mc->MSD_MMEAN + mc->MSD_MSTD * z;
+    return m < mc->MSD_MLB ? mc->MSD_MLB : (m > mc->MSD_MUB ? mc->MSD_MUB : m);
 }
 
-LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart& start, const PathDraws& draws,
-                              const PathRecord& out)
+LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathStart& start,
+                              const PathDraws& draws, const PathRecord& out)
 {
-    const int ny = GRIDSIZE_Y;
-    const int nmpr = GRIDSIZE_MPR;
-    const int nb = GRIDSIZE_B;
+    const int ny = mc->GRIDSIZE_Y;
+    const int nmpr = mc->GRIDSIZE_MPR;
+    const int nb = mc->GRIDSIZE_B;
     int iy = start.iy[path];
     int impr = start.impr[path];
     int ib = start.ib[path];
@@ -74,7 +74,7 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
             iy = draw_from_row(model.P_y + iy * ny, ny, uniform_open(bits.v[0]));
             impr = draw_from_row(model.P_mpr + impr * nmpr, nmpr, uniform_open(bits.v[1]));
         }
-        const int row = nb * (impr + nmpr * iy);
+        const int row = state_row(iy, impr, nb, nmpr);
         const int s = ib + row;
         const bool returned = !in_default && was_in_default;
 
@@ -83,7 +83,7 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
         double consumption = model.c_default[iy];
         bool default_event = false;
         if (!in_default) {
-            m = truncated_m_shock(uniform_open(bits.v[2]));
+            m = truncated_m_shock(mc, uniform_open(bits.v[2]));
             const int64_t i = held_interval(model.intervals, model.offsets[s], model.offsets[s + 1], m);
             if (i >= 0) {
                 choice = model.intervals[i].choice;
@@ -99,14 +99,14 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
             out.impr[at] = impr + 1;
             out.ib[at] = ib + 1;
             out.ib_next[at] = choice + 1;
-            out.output[at] = defaulted ? model.y_default[iy] : GRID_Y_ND[iy];
+            out.output[at] = defaulted ? model.y_default[iy] : mc->GRID_Y_ND[iy];
             out.m[at] = m;
-            out.debt[at] = GRID_B[ib];
+            out.debt[at] = mc->GRID_B[ib];
             out.consumption[at] = consumption;
             const double qH = choice >= 0 ? model.qH_ND[row + choice] : NAN;
             out.qH[at] = qH;
             out.qL[at] = choice >= 0 ? model.qL_ND[row + choice] : NAN;
-            out.spread_bp[at] = choice >= 0 ? annual_spread_bp(qH, DEBT_M, DEBT_Z, R) : NAN;
+            out.spread_bp[at] = choice >= 0 ? annual_spread_bp(qH, mc->DEBT_M, mc->DEBT_Z, mc->R) : NAN;
             out.in_default[at] = defaulted;
             out.default_event[at] = default_event;
             // Re-entry is the first period in good standing: not one in
@@ -116,8 +116,8 @@ LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart&
 
         was_in_default = defaulted;
         if (defaulted) {
-            in_default = !(uniform_open(bits.v[3]) < REENTERPROB);
-            if (!in_default) ib = GRID_B_REENTER_IDX[ib];
+            in_default = !(uniform_open(bits.v[3]) < mc->REENTERPROB);
+            if (!in_default) ib = mc->GRID_B_REENTER_IDX[ib];
         } else {
             ib = choice;
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/hostdev.h"
+#include "solver/model_constants.h"
 #include "solver/kernels/msd_topdown.h"
 
 // Device arrays of the solved model that a path reads.
@@ -47,12 +48,12 @@ struct PathRecord {
     uint8_t *in_default, *default_event, *reentry_event;
 };
 
-LIQ_DEVICE void simulate_path(int path, const PathModel& model, const PathStart& start, const PathDraws& draws,
-                              const PathRecord& out);
+LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathStart& start,
+                              const PathDraws& draws, const PathRecord& out);
 
 // The m shock at the uniform number u in (0, 1): the normal of the model
 // truncated to [MSD_MLB, MSD_MUB], by inversion.
-LIQ_DEVICE double truncated_m_shock(double u);
+LIQ_DEVICE double truncated_m_shock(ModelConstantsRef mc, double u);
 
 // The uniform number in (0, 1) of a 64-bit random integer: its 52 high bits
 // plus one half, over 2^52. 1 - u is of the same form.

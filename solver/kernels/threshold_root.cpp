@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/batch_math.h"
-#include "solver/device_constants.h"
 
 namespace {
 
@@ -13,11 +12,11 @@ struct RootTerms {
     double pa, pb, f;
 };
 
-LIQ_DEVICE inline RootTerms root_terms(double m, double a, double b, double k)
+LIQ_DEVICE inline RootTerms root_terms(ModelConstantsRef mc, double m, double a, double b, double k)
 {
     RootTerms t;
-    t.pa = batch::single_pow(m + a, ONE_MINUS_RRA);
-    t.pb = batch::single_pow(m + b, ONE_MINUS_RRA);
+    t.pa = batch::single_pow(m + a, mc->ONE_MINUS_RRA);
+    t.pb = batch::single_pow(m + b, mc->ONE_MINUS_RRA);
     t.f = t.pa - t.pb + k;
     return t;
 }
@@ -67,10 +66,10 @@ LIQ_DEVICE inline double larger(double x, double y) { return x > y ? x : y; }
 
 // The conditions of the certificates on [lo, hi] and the bound `err` on the
 // error of the computed f there; false when they do not hold.
-LIQ_DEVICE bool certificate_error(double lo, double hi, double a, double b, double k, const RootTerms& at_lo,
-                                  double& err)
+LIQ_DEVICE bool certificate_error(ModelConstantsRef mc, double lo, double hi, double a, double b, double k,
+                                  const RootTerms& at_lo, double& err)
 {
-    const double e = ONE_MINUS_RRA;
+    const double e = mc->ONE_MINUS_RRA;
     if (!(e < 0.0) || a == b || !(lo <= hi) || !(lo + a > 0.0) || !(lo + b > 0.0)) return false;
     if (!(at_lo.pa >= DBL_MIN) || !(at_lo.pb >= DBL_MIN) || !std::isfinite(at_lo.f) || !std::isfinite(hi)) {
         return false;
@@ -85,9 +84,9 @@ LIQ_DEVICE bool certificate_error(double lo, double hi, double a, double b, doub
 // Taylor polynomial of f at lo of degree four (f^(n)(lo) / n! is
 // binom(e, n) (pa / (lo + a)^n - pb / (lo + b)^n)), by Newton steps, kept
 // inside [lo, hi]. Only an estimate: nothing rests on its accuracy.
-LIQ_DEVICE double estimate_zero(double lo, double hi, double a, double b, const RootTerms& t)
+LIQ_DEVICE double estimate_zero(ModelConstantsRef mc, double lo, double hi, double a, double b, const RootTerms& t)
 {
-    const double e = ONE_MINUS_RRA;
+    const double e = mc->ONE_MINUS_RRA;
     const double ia = 1.0 / (lo + a);
     const double ib = 1.0 / (lo + b);
     const double inverse[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
@@ -152,11 +151,11 @@ LIQ_DEVICE bool certify_around(SignCertificates& cert, double z, double m, const
 // from there by the Taylor bound, or else f at that step. Usually one
 // evaluation suffices. Returns false when the conditions for certificates
 // do not hold.
-LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, double a, double b, double k,
-                              const RootTerms& at_lo)
+LIQ_DEVICE bool certify_signs(ModelConstantsRef mc, SignCertificates& cert, double lo, double hi, double a, double b,
+                              double k, const RootTerms& at_lo)
 {
-    const double e = ONE_MINUS_RRA;
-    if (!certificate_error(lo, hi, a, b, k, at_lo, cert.err)) return false;
+    const double e = mc->ONE_MINUS_RRA;
+    if (!certificate_error(mc, lo, hi, a, b, k, at_lo, cert.err)) return false;
     cert.decreasing = a < b;
     cert.add(lo, at_lo.f);
     // f''(x) = e (e - 1) ((x + a)^(e - 2) - (x + b)^(e - 2)), two terms of one
@@ -167,10 +166,10 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
     if (!std::isfinite(M2)) return true;
 
     double m = lo;
-    double z = estimate_zero(lo, hi, a, b, at_lo);
+    double z = estimate_zero(mc, lo, hi, a, b, at_lo);
     for (int step = 0; step < 4 && z != m; ++step) {
         m = z;
-        const RootTerms t = root_terms(m, a, b, k);
+        const RootTerms t = root_terms(mc, m, a, b, k);
         cert.add(m, t.f);
         // The slope at m and a bound on its error (the same safety factor as
         // err).
@@ -188,19 +187,22 @@ LIQ_DEVICE bool certify_signs(SignCertificates& cert, double lo, double hi, doub
 
 }  // namespace
 
-LIQ_DEVICE double m_root_fun(double m, double a, double b, double k) { return root_terms(m, a, b, k).f; }
-
-LIQ_DEVICE double bisect_zero(double lo, double hi, double a, double b, double k)
+LIQ_DEVICE double m_root_fun(ModelConstantsRef mc, double m, double a, double b, double k)
 {
-    if (MAXITERS_BISECT < 1) return (lo + hi) * 0.5;
-    const RootTerms at_lo = root_terms(lo, a, b, k);
-    return bisect_zero_from(lo, hi, a, b, k, at_lo.pa, at_lo.pb).root;
+    return root_terms(mc, m, a, b, k).f;
 }
 
-LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double b, double k, double pa_lo,
-                                         double pb_lo)
+LIQ_DEVICE double bisect_zero(ModelConstantsRef mc, double lo, double hi, double a, double b, double k)
 {
-    if (MAXITERS_BISECT < 1) return BisectionEnd{(lo + hi) * 0.5, lo};
+    if (mc->MAXITERS_BISECT < 1) return (lo + hi) * 0.5;
+    const RootTerms at_lo = root_terms(mc, lo, a, b, k);
+    return bisect_zero_from(mc, lo, hi, a, b, k, at_lo.pa, at_lo.pb).root;
+}
+
+LIQ_DEVICE BisectionEnd bisect_zero_from(ModelConstantsRef mc, double lo, double hi, double a, double b, double k,
+                                         double pa_lo, double pb_lo)
+{
+    if (mc->MAXITERS_BISECT < 1) return BisectionEnd{(lo + hi) * 0.5, lo};
     // lo only ever moves onto points of the same sign, so f(lo) is needed once.
     // The sign is the sign bit: -0 counts as negative.
     const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
@@ -208,10 +210,10 @@ LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double 
     // A long bisection is cheaper when most of its signs are known in
     // advance; the halvings and their result stay exactly the same.
     SignCertificates cert;
-    const double tol = ERRTOL_BISECT;
-    const int max_iters = MAXITERS_BISECT;
+    const double tol = mc->ERRTOL_BISECT;
+    const int max_iters = mc->MAXITERS_BISECT;
     int n = 0;
-    if (max_iters >= 16 && certify_signs(cert, lo, hi, a, b, k, at_lo) && cert.decreasing != lo_negative &&
+    if (max_iters >= 16 && certify_signs(mc, cert, lo, hi, a, b, k, at_lo) && cert.decreasing != lo_negative &&
         std::isfinite(cert.left) && std::isfinite(cert.right)) {
         // The usual case: lo moves at the certified points on the left and hi
         // at those on the right. hi moves exactly when mid >= threshold,
@@ -228,7 +230,7 @@ LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double 
             const double mid = (lo + hi) * 0.5;
             double threshold = cert.right;
             if (::fabs(mid - centre) <= reach) {
-                threshold = std::signbit(m_root_fun(mid, a, b, k)) != lo_negative ? -INFINITY : INFINITY;
+                threshold = std::signbit(m_root_fun(mc, mid, a, b, k)) != lo_negative ? -INFINITY : INFINITY;
             }
             const bool move_hi = mid >= threshold;
             hi = move_hi ? mid : hi;
@@ -241,7 +243,7 @@ LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double 
         const double mid = (lo + hi) * 0.5;
         bool known;
         bool negative = cert.negative_at(mid, known);
-        if (!known) negative = std::signbit(m_root_fun(mid, a, b, k));
+        if (!known) negative = std::signbit(m_root_fun(mc, mid, a, b, k));
         if (negative != lo_negative) {
             hi = mid;
         } else {
@@ -272,13 +274,13 @@ LIQ_DEVICE BisectionEnd bisect_zero_from(double lo, double hi, double a, double 
 // lo. With f(lo) not negative and a < b, f is decreasing; by the bound of the
 // certificates, a computed f(q) below -2 err makes the exact f below -err on
 // [q, hi] and every computed f(m) there negative.
-LIQ_DEVICE bool bisection_ends_by(double q, double lo, double hi, double a, double b, double k, double pa_lo,
-                                  double pb_lo, double pa_q, double pb_q)
+LIQ_DEVICE bool bisection_ends_by(ModelConstantsRef mc, double q, double lo, double hi, double a, double b, double k,
+                                  double pa_lo, double pb_lo, double pa_q, double pb_q)
 {
     const RootTerms at_lo{pa_lo, pb_lo, pa_lo - pb_lo + k};
     double err;
-    if (MAXITERS_BISECT < 1 || !(q > lo) || !(q <= hi) || !(a < b) || std::signbit(at_lo.f) ||
-        !std::isfinite(lo + hi) || !certificate_error(lo, hi, a, b, k, at_lo, err)) {
+    if (mc->MAXITERS_BISECT < 1 || !(q > lo) || !(q <= hi) || !(a < b) || std::signbit(at_lo.f) ||
+        !std::isfinite(lo + hi) || !certificate_error(mc, lo, hi, a, b, k, at_lo, err)) {
         return false;
     }
     return pa_q - pb_q + k < -2.0 * err;

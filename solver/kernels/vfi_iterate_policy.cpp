@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "solver/device_constants.h"
 #include "solver/kernels/state_index.h"
 
-LIQ_FMA_CLONES LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, const double* qH_ND, const double* defprob,
-                                   const double* CVND)
+LIQ_FMA_CLONES LIQ_DEVICE void vfi_iterate_policy(ModelConstantsRef mc, int t, int32_t* idx_bchoice,
+                                                  const double* qH_ND, const double* defprob, const double* CVND)
 {
-    const StateIndex st = decompose_state(t);
-    const int nb = GRIDSIZE_B;
-    const int row = nb * (GRIDSIZE_MPR * st.iy + st.impr);
-    const double b = GRID_B[st.ib];
-    const double cash = GRID_Y_ND[st.iy] - b * ::fma(1.0 - DEBT_M, DEBT_Z, DEBT_M);
-    const double keep = (1.0 - DEBT_M) * b;
+    const int nb = mc->GRIDSIZE_B;
+    const int nmpr = mc->GRIDSIZE_MPR;
+    const StateIndex st = decompose_state(t, nb, nmpr);
+    const int row = state_row(st.iy, st.impr, nb, nmpr);
+    const double b = mc->GRID_B[st.ib];
+    const double cash = mc->GRID_Y_ND[st.iy] - b * ::fma(1.0 - mc->DEBT_M, mc->DEBT_Z, mc->DEBT_M);
+    const double keep = (1.0 - mc->DEBT_M) * b;
 
     // have_best makes the first admissible candidate the best even when its
     // value is -infinity, so the consumption tie-break never reads an unset
@@ -23,15 +23,15 @@ LIQ_FMA_CLONES LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, c
     double best_consumption = 0.0;
     int32_t choice = -1;
     for (int next = 0; next < nb; ++next) {
-        const double b_next = GRID_B[next];
+        const double b_next = mc->GRID_B[next];
         const double p = defprob[row + next];
         const double c0 = ::fma(qH_ND[row + next], b_next - keep, cash);
-        const double c1 = MSD_MMEAN + c0;
-        if (!(c1 >= C_LB)) continue;
+        const double c1 = mc->MSD_MMEAN + c0;
+        if (!(c1 >= mc->C_LB)) continue;
         // The cap binds only on issuing beyond the non-maturing stock; a NaN
         // probability counts as above the cap.
-        if (b_next > keep && !(p <= MAX_DEF_PROB)) continue;
-        const double v = ::fma(BETA, CVND[row + next], U_SCALING * ::pow(c1, ONE_MINUS_RRA));
+        if (b_next > keep && !(p <= mc->MAX_DEF_PROB)) continue;
+        const double v = ::fma(mc->BETA, CVND[row + next], mc->U_SCALING * ::pow(c1, mc->ONE_MINUS_RRA));
         if (v > best || (v == best && (!have_best || c0 < best_consumption))) {
             have_best = true;
             best = v;

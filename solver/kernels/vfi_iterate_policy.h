@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/hostdev.h"
+#include "solver/model_constants.h"
 
-LIQ_DEVICE void vfi_iterate_policy(int t, int32_t* idx_bchoice, const double* qH_ND, const double* defprob,
-                                   const double* CVND);
+LIQ_DEVICE void vfi_iterate_policy(ModelConstantsRef mc, int t, int32_t* idx_bchoice, const double* qH_ND,
+                                   const double* defprob, const double* CVND);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/hostdev.h"
+#include "solver/model_constants.h"
 
 // The seven inner sums, one array of n each. Entry t = (iy', impr, ib) holds
 // S_X(iy') = sum over impr' of P_mpr[impr * nmpr + impr'] * X[iy', impr', ib]
@@ -21,13 +22,13 @@ struct MprSums {
 };
 
 // Inner sums at index t (read as (iy', impr, ib)).
-LIQ_DEVICE void vfi_update1_mpr_sums(int t, const double* P_mpr, MprSums sums, const double* VD, const double* VND,
-                                     const double* payH_ND, const double* payL_ND, const double* defprob_now,
-                                     const double* qH_D, const double* qL_D);
+LIQ_DEVICE void vfi_update1_mpr_sums(ModelConstantsRef mc, int t, const double* P_mpr, MprSums sums, const double* VD,
+                                     const double* VND, const double* payH_ND, const double* payL_ND,
+                                     const double* defprob_now, const double* qH_D, const double* qL_D);
 
 // Expectations of state t from the inner sums: physical (P_y) for EVD,
 // CVND_new, defprob_new; risk-neutral (Q_y_mpr_ynext) for the rest, the
 // good-standing prices discounted by 1 + R.
-LIQ_DEVICE void vfi_update1(int t, const double* P_y, const double* Q_y_mpr_ynext, double* EVD, double* CVND_new,
-                            double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D, double* defprob_new,
-                            MprSums sums);
+LIQ_DEVICE void vfi_update1(ModelConstantsRef mc, int t, const double* P_y, const double* Q_y_mpr_ynext, double* EVD,
+                            double* CVND_new, double* qH_ND_new, double* qL_ND_new, double* EqH_D, double* EqL_D,
+                            double* defprob_new, MprSums sums);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/stationary_distribution.h"
+#include "model/reentry_tables.h"
 #include "model/shared_formulas.h"
-#include "solver/constant_upload.h"
 
 namespace {
 

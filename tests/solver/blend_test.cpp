@@ -14,12 +14,32 @@ using namespace pricing_test;
 
 namespace {
 
-class DampedBlend : public ::testing::Test {
+class DampedBlend : public KernelTest {
 protected:
-    void SetUp() override
+    void SetUp() override { set_grid(3, 2, 5); }
+
+    // Blends old value a with fresh value b at every state; returns the blended
+    // value and the change left in the fresh array, which every state must share.
+    struct Result {
+        double blended, change;
+    };
+
+    Result blend(double a, double b, double weight) const
     {
-        clear_constant_block();
-        set_grid(3, 2, 5);
+        std::vector<double> old_values = padded(), new_values = padded();
+        for (int i = 0; i < states(); ++i) {
+            old_values[static_cast<size_t>(i)] = a;
+            new_values[static_cast<size_t>(i)] = b;
+        }
+        launch_states([&](int t) { update_compute_errors(t, old_values.data(), new_values.data(), weight); });
+        EXPECT_TRUE(tail_untouched(old_values));
+        EXPECT_TRUE(tail_untouched(new_values));
+        auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+        for (int i = 1; i < states(); ++i) {
+            EXPECT_TRUE(same(old_values[static_cast<size_t>(i)], old_values[0])) << "state " << i;
+            EXPECT_TRUE(same(new_values[static_cast<size_t>(i)], new_values[0])) << "state " << i;
+        }
+        return {old_values[0], new_values[0]};
     }
 };
 
@@ -42,30 +62,6 @@ TEST_F(InitialValues, ZeroInTheSevenIteratedArrays)
         }
         EXPECT_TRUE(tail_untouched(arrays[k])) << "array " << k;
     }
-}
-
-// Blends old value a with fresh value b at every state; returns the blended
-// value and the change left in the fresh array, which every state must share.
-struct Result {
-    double blended, change;
-};
-
-Result blend(double a, double b, double weight)
-{
-    std::vector<double> old_values = padded(), new_values = padded();
-    for (int i = 0; i < states(); ++i) {
-        old_values[static_cast<size_t>(i)] = a;
-        new_values[static_cast<size_t>(i)] = b;
-    }
-    launch_states([&](int t) { update_compute_errors(t, old_values.data(), new_values.data(), weight); });
-    EXPECT_TRUE(tail_untouched(old_values));
-    EXPECT_TRUE(tail_untouched(new_values));
-    auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-    for (int i = 1; i < states(); ++i) {
-        EXPECT_TRUE(same(old_values[static_cast<size_t>(i)], old_values[0])) << "state " << i;
-        EXPECT_TRUE(same(new_values[static_cast<size_t>(i)], new_values[0])) << "state " << i;
-    }
-    return {old_values[0], new_values[0]};
 }
 
 TEST_F(DampedBlend, WeightOnOldValue)

@@ -23,22 +23,21 @@ using Row = std::array<double, 4>;
 // output 2.5, so with m = 0.5 and z = 0.5 its cash after debt service is 1 and
 // its non-maturing debt is 1: consumption is q (b' - 1) + 1. Utility is -1/c
 // (rra = 2) and the value v = 0.5 W - 1/c.
-struct DebtPolicy : ::testing::Test {
+struct DebtPolicy : KernelTest {
     std::vector<double> qH_ND, defprob, CVND;
 
     void SetUp() override
     {
-        clear_constant_block();
         set_grid(2, 2, 4);
-        for (int i = 0; i < 4; ++i) GRID_B[i] = i;
-        GRID_Y_ND[0] = 100.0;
-        GRID_Y_ND[1] = 2.5;
-        DEBT_M = 0.5;
-        DEBT_Z = 0.5;
-        BETA = 0.5;
-        ONE_MINUS_RRA = -1.0;
-        U_SCALING = -1.0;
-        MAX_DEF_PROB = 0.6;
+        for (int i = 0; i < 4; ++i) mc.GRID_B[i] = i;
+        mc.GRID_Y_ND[0] = 100.0;
+        mc.GRID_Y_ND[1] = 2.5;
+        mc.DEBT_M = 0.5;
+        mc.DEBT_Z = 0.5;
+        mc.BETA = 0.5;
+        mc.ONE_MINUS_RRA = -1.0;
+        mc.U_SCALING = -1.0;
+        mc.MAX_DEF_PROB = 0.6;
         qH_ND = padded();
         defprob = padded();
         CVND = padded();
@@ -52,8 +51,8 @@ struct DebtPolicy : ::testing::Test {
 
     int32_t choose(const Row& q, const Row& p, const Row& W, double c_lb, double mmean)
     {
-        C_LB = c_lb;
-        MSD_MMEAN = mmean;
+        mc.C_LB = c_lb;
+        mc.MSD_MMEAN = mmean;
         for (int k = 0; k < 4; ++k) {
             const size_t i = static_cast<size_t>(state(1, 0, k));
             qH_ND[i] = q[static_cast<size_t>(k)];
@@ -61,7 +60,8 @@ struct DebtPolicy : ::testing::Test {
             CVND[i] = W[static_cast<size_t>(k)];
         }
         std::vector<int32_t> idx(static_cast<size_t>(launch_threads()), -7);
-        launch_states([&](int t) { vfi_iterate_policy(t, idx.data(), qH_ND.data(), defprob.data(), CVND.data()); });
+        launch_states(
+            [&](int t) { vfi_iterate_policy(ref(), t, idx.data(), qH_ND.data(), defprob.data(), CVND.data()); });
         for (size_t t = static_cast<size_t>(states()); t < idx.size(); ++t) EXPECT_EQ(idx[t], -7) << "thread " << t;
         return idx[static_cast<size_t>(state(1, 0, 2))];
     }

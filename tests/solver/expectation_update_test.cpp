@@ -45,7 +45,7 @@ double mean_index(const double* row, int n)
     return m;
 }
 
-class ExpectationUpdate : public ::testing::Test {
+class ExpectationUpdate : public KernelTest {
 protected:
     Shape shape;
     std::vector<double> VD, VND, payH, payL, defprob_now, qH_D, qL_D;
@@ -54,13 +54,13 @@ protected:
 
     void build(const Shape& s)
     {
-        clear_constant_block();
+        mc = ModelConstants{};
         shape = s;
         set_grid(s.ny, s.nmpr, s.nb);
-        R = 1.0;
-        PROB_HL = 0.25;
-        PROB_LH_D = 0.5;
-        HOLDING_COST = 1.0;
+        mc.R = 1.0;
+        mc.PROB_HL = 0.25;
+        mc.PROB_LH_D = 0.5;
+        mc.HOLDING_COST = 1.0;
         for (auto* a : {&VD, &VND, &payH, &payL, &defprob_now, &qH_D, &qL_D, &EVD, &CVND_new, &qH_ND_new,
                         &qL_ND_new, &EqH_D, &EqL_D, &defprob_new, &sum_VD, &sum_VND, &sum_def, &sum_payH,
                         &sum_payL, &sum_high, &sum_low})
@@ -99,13 +99,13 @@ protected:
 
     void sums_body(int t)
     {
-        vfi_update1_mpr_sums(t, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(), payL.data(),
+        vfi_update1_mpr_sums(ref(), t, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(), payL.data(),
                              defprob_now.data(), qH_D.data(), qL_D.data());
     }
 
     void body(int t)
     {
-        vfi_update1(t, shape.P_y.data(), shape.Q.data(), EVD.data(), CVND_new.data(), qH_ND_new.data(),
+        vfi_update1(ref(), t, shape.P_y.data(), shape.Q.data(), EVD.data(), CVND_new.data(), qH_ND_new.data(),
                     qL_ND_new.data(), EqH_D.data(), EqL_D.data(), defprob_new.data(), sums());
     }
 
@@ -179,7 +179,7 @@ TEST_F(ExpectationUpdate, LaunchWritesNothingPastTheStates)
 
 TEST_F(ExpectationUpdate, UnitPayoffPricesAtTheRiskFreeDiscount)
 {
-    R = 0.04;
+    mc.R = 0.04;
     for (int i = 0; i < states(); ++i) payH[i] = 1.0;
     run();
     for (int i = 0; i < states(); ++i) EXPECT_DOUBLE_EQ(qH_ND_new[i], 1.0 / 1.04);
@@ -197,9 +197,9 @@ TEST_F(ExpectationUpdate, HolderTransitionWeightsInDefault)
         {0.25, 0.5, 10.0, 11.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "PROB_HL=" << c.prob_hl << " PROB_LH_D=" << c.prob_lh);
-        PROB_HL = c.prob_hl;
-        PROB_LH_D = c.prob_lh;
+        SCOPED_TRACE(::testing::Message() << "mc.PROB_HL=" << c.prob_hl << " mc.PROB_LH_D=" << c.prob_lh);
+        mc.PROB_HL = c.prob_hl;
+        mc.PROB_LH_D = c.prob_lh;
         run();
         for_each_state([&](int iy, int impr, int ib, int i) {
             EXPECT_EQ(EqH_D[i], c.high_base + neutral_code(iy, impr, ib));
@@ -212,14 +212,14 @@ TEST_F(ExpectationUpdate, HoldingCostFloorsEachNextStateAtZero)
 {
     // Low-valuation value in default is max(0, c - 50): zero in every
     // next state with iy' = 0, c - 50 where iy' = 1.
-    HOLDING_COST = 62.0;
+    mc.HOLDING_COST = 62.0;
     run();
     for_each_state([&](int iy, int impr, int ib, int i) {
         const double to_high_tfp = neutral_row(iy, impr)[1];
         EXPECT_EQ(EqL_D[i], to_high_tfp * (50.0 + 10.0 * mpr_mean(impr) + ib));
     });
 
-    HOLDING_COST = 1.0e6;
+    mc.HOLDING_COST = 1.0e6;
     run();
     for (int i = 0; i < states(); ++i) {
         EXPECT_EQ(EqL_D[i], 0.0);
@@ -283,10 +283,10 @@ TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
     s.P_mpr = stochastic(s.nmpr, s.nmpr);
     s.Q = stochastic(s.ny * s.nmpr, s.ny);
     build(s);
-    R = 0.0123;
-    PROB_HL = 0.1;
-    PROB_LH_D = 0.37;
-    HOLDING_COST = 0.3;
+    mc.R = 0.0123;
+    mc.PROB_HL = 0.1;
+    mc.PROB_LH_D = 0.37;
+    mc.HOLDING_COST = 0.3;
     for (auto* a : {&VD, &VND, &payH, &payL, &defprob_now, &qH_D, &qL_D})
         for (int i = 0; i < states(); ++i) (*a)[i] = u(gen) * 2.0 - 0.5;
 

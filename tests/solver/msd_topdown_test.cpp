@@ -28,30 +28,30 @@ constexpr double kLowRepay = 0.636484375;
 // Brute-force reference: the pointwise best of defaulting and the admissible,
 // feasible choices on a fine midpoint grid of the shock range, weighted by the
 // normal density. Independent of the sweep, its bisections and quadrature.
-Outcome brute_force(const DebtRow& row, int ib, double VD, int points = 200000)
+Outcome brute_force(const ModelConstants& mc, const DebtRow& row, int ib, double VD, int points = 200000)
 {
     const double b = row.grid_b[static_cast<size_t>(ib)];
-    const double b_rem = (1.0 - DEBT_M) * b;
-    const double service = (1.0 - DEBT_M) * DEBT_Z + DEBT_M;
-    const double high_default = (1.0 - PROB_HL) * row.qH_D[static_cast<size_t>(ib)] +
-                                PROB_HL * row.qL_D[static_cast<size_t>(ib)];
-    const double low_default = (1.0 - PROB_LH_D) * row.qL_D[static_cast<size_t>(ib)] +
-                               PROB_LH_D * row.qH_D[static_cast<size_t>(ib)];
-    const double h = (MSD_MUB - MSD_MLB) / points;
-    double sum_v = 0, sum_h = 0, sum_l = 0, sum_d = 0, highest_default = MSD_MLB;
+    const double b_rem = (1.0 - mc.DEBT_M) * b;
+    const double service = (1.0 - mc.DEBT_M) * mc.DEBT_Z + mc.DEBT_M;
+    const double high_default =
+        (1.0 - mc.PROB_HL) * row.qH_D[static_cast<size_t>(ib)] + mc.PROB_HL * row.qL_D[static_cast<size_t>(ib)];
+    const double low_default =
+        (1.0 - mc.PROB_LH_D) * row.qL_D[static_cast<size_t>(ib)] + mc.PROB_LH_D * row.qH_D[static_cast<size_t>(ib)];
+    const double h = (mc.MSD_MUB - mc.MSD_MLB) / points;
+    double sum_v = 0, sum_h = 0, sum_l = 0, sum_d = 0, highest_default = mc.MSD_MLB;
     for (int i = 0; i < points; ++i) {
-        const double m = MSD_MLB + (i + 0.5) * h;
-        const double z = (m - MSD_MMEAN) / MSD_MSTD;
-        const double weight = h * std::exp(-0.5 * z * z) / (MSD_MSTD * std::sqrt(2.0 * M_PI));
+        const double m = mc.MSD_MLB + (i + 0.5) * h;
+        const double z = (m - mc.MSD_MMEAN) / mc.MSD_MSTD;
+        const double weight = h * std::exp(-0.5 * z * z) / (mc.MSD_MSTD * std::sqrt(2.0 * M_PI));
         int best = -1;
         double best_value = -INFINITY;
         for (int j = 0; j < row.size(); ++j) {
             const size_t u = static_cast<size_t>(j);
             const bool issues = row.grid_b[u] > b_rem;
-            if (issues && !(row.defprob[u] <= MAX_DEF_PROB)) continue;
-            const double c = row.cash(j, ib);
-            if (m + c < C_LB) continue;
-            const double w = U_SCALING * std::pow(m + c, ONE_MINUS_RRA) + BETA * row.CVND[u];
+            if (issues && !(row.defprob[u] <= mc.MAX_DEF_PROB)) continue;
+            const double c = row.cash(mc, j, ib);
+            if (m + c < mc.C_LB) continue;
+            const double w = mc.U_SCALING * std::pow(m + c, mc.ONE_MINUS_RRA) + mc.BETA * row.CVND[u];
             if (w > best_value) {
                 best_value = w;
                 best = j;
@@ -66,18 +66,20 @@ Outcome brute_force(const DebtRow& row, int ib, double VD, int points = 200000)
         } else {
             const size_t u = static_cast<size_t>(best);
             sum_v += weight * best_value;
-            sum_h += weight * ((1.0 - DEBT_M) * ((1.0 - PROB_HL) * row.qH_ND[u] + PROB_HL * row.qL_ND[u]) + service);
-            sum_l += weight * ((1.0 - DEBT_M) * ((1.0 - PROB_LH_ND) * row.qL_ND[u] + PROB_LH_ND * row.qH_ND[u]) +
-                               service);
+            sum_h += weight *
+                     ((1.0 - mc.DEBT_M) * ((1.0 - mc.PROB_HL) * row.qH_ND[u] + mc.PROB_HL * row.qL_ND[u]) + service);
+            sum_l +=
+                weight *
+                ((1.0 - mc.DEBT_M) * ((1.0 - mc.PROB_LH_ND) * row.qL_ND[u] + mc.PROB_LH_ND * row.qH_ND[u]) + service);
         }
     }
-    return Outcome{sum_v / MSD_MMASS, std::max(0.0, sum_h) / MSD_MMASS,
-                   std::max(0.0, sum_l - HOLDING_COST) / MSD_MMASS, sum_d / MSD_MMASS, highest_default};
+    return Outcome{sum_v / mc.MSD_MMASS, std::max(0.0, sum_h) / mc.MSD_MMASS,
+                   std::max(0.0, sum_l - mc.HOLDING_COST) / mc.MSD_MMASS, sum_d / mc.MSD_MMASS, highest_default};
 }
 
-void expect_matches_brute_force(const Outcome& got, const Outcome& ref)
+void expect_matches_brute_force(const ModelConstants& mc, const Outcome& got, const Outcome& ref)
 {
-    const double grid_step = (MSD_MUB - MSD_MLB) / 200000;
+    const double grid_step = (mc.MSD_MUB - mc.MSD_MLB) / 200000;
     EXPECT_NEAR(got.value, ref.value, 1e-9 * std::fabs(ref.value) + 1e-12);
     EXPECT_NEAR(got.payH, ref.payH, 1e-5);
     EXPECT_NEAR(got.payL, ref.payL, 1e-5);
@@ -87,13 +89,14 @@ void expect_matches_brute_force(const Outcome& got, const Outcome& ref)
 
 // A row in state ib = 0 (no debt now, so cash is y + qH_ND * b'), with cash
 // and discounted continuation values given per choice.
-DebtRow row_of(const std::vector<double>& grid, const std::vector<double>& cash, const std::vector<double>& cont)
+DebtRow row_of(ModelConstants& mc, const std::vector<double>& grid, const std::vector<double>& cash,
+               const std::vector<double>& cont)
 {
     DebtRow row(grid);
-    GRID_Y_ND[0] = cash[0];
+    mc.GRID_Y_ND[0] = cash[0];
     for (int j = 0; j < row.size(); ++j) {
-        if (j > 0) row.set_cash(j, 0, cash[static_cast<size_t>(j)]);
-        row.set_continuation(j, cont[static_cast<size_t>(j)]);
+        if (j > 0) row.set_cash(mc, j, 0, cash[static_cast<size_t>(j)]);
+        row.set_continuation(mc, j, cont[static_cast<size_t>(j)]);
     }
     return row;
 }
@@ -101,12 +104,14 @@ DebtRow row_of(const std::vector<double>& grid, const std::vector<double>& cash,
 // Continuation values that make choice j and j + 1 equally good at shock
 // crossing[j]: with rising cash and concave utility each choice then takes
 // over from the one before as the shock falls below its crossing.
-std::vector<double> crossing_continuations(const std::vector<double>& cash, const std::vector<double>& crossing)
+std::vector<double> crossing_continuations(const ModelConstants& mc, const std::vector<double>& cash,
+                                           const std::vector<double>& crossing)
 {
     std::vector<double> v(cash.size(), 0.0);
     for (size_t j = 0; j + 1 < cash.size(); ++j) {
         const double m = crossing[j];
-        v[j + 1] = v[j] + U_SCALING * (std::pow(m + cash[j], ONE_MINUS_RRA) - std::pow(m + cash[j + 1], ONE_MINUS_RRA));
+        v[j + 1] = v[j] + mc.U_SCALING *
+                              (std::pow(m + cash[j], mc.ONE_MINUS_RRA) - std::pow(m + cash[j + 1], mc.ONE_MINUS_RRA));
     }
     return v;
 }
@@ -115,7 +120,7 @@ std::vector<double> crossing_continuations(const std::vector<double>& cash, cons
 
 struct AllDefaultCase {
     const char* name;
-    void (*prepare)(DebtRow&);
+    void (*prepare)(ModelConstants&, DebtRow&);
 };
 
 class MsdTopdownAllDefault : public BorrowerKernelTest, public ::testing::WithParamInterface<AllDefaultCase> {};
@@ -125,33 +130,33 @@ TEST_P(MsdTopdownAllDefault, DefaultsOverTheWholeRangeWithoutScaling)
     DebtRow row({0.0, 0.5, 1.0});
     row.qH_D[0] = 0.4;
     row.qL_D[0] = 0.3;
-    GRID_Y_ND[0] = -1.0;
-    GetParam().prepare(row);
+    mc.GRID_Y_ND[0] = -1.0;
+    GetParam().prepare(mc, row);
     const double VD = -3.25;
-    const Outcome o = solve(row, 0, VD);
+    const Outcome o = solve(mc, row, 0, VD);
     EXPECT_EQ(o.value, VD);
     EXPECT_EQ(o.def_prob, 1.0);
-    EXPECT_EQ(o.def_thresh, MSD_MUB);
+    EXPECT_EQ(o.def_thresh, mc.MSD_MUB);
     // The default payoffs are not divided by MSD_MMASS (about 0.954) here.
     EXPECT_DOUBLE_EQ(o.payH, kHighDefault);
-    EXPECT_DOUBLE_EQ(o.payL, kLowDefault - HOLDING_COST);
+    EXPECT_DOUBLE_EQ(o.payL, kLowDefault - mc.HOLDING_COST);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MsdTopdownAllDefault,
     ::testing::Values(
         // Output -1 leaves every choice below the consumption floor.
-        AllDefaultCase{"every_choice_below_the_floor", [](DebtRow&) {}},
+        AllDefaultCase{"every_choice_below_the_floor", [](ModelConstants&, DebtRow&) {}},
         // New issues would give cash, but their default probabilities
         // (above the cap, and NaN) bar them.
         AllDefaultCase{"new_issues_barred",
-                       [](DebtRow& r) {
+                       [](ModelConstants&, DebtRow& r) {
                            r.qH_ND = {0.0, 4.0, 4.0};
                            r.defprob = {0.0, 0.9, kNaN};
                        }},
         AllDefaultCase{"infinite_value_at_the_top",
-                       [](DebtRow& r) {
-                           GRID_Y_ND[0] = 1.0;
+                       [](ModelConstants& mc, DebtRow& r) {
+                           mc.GRID_Y_ND[0] = 1.0;
                            r.CVND[0] = INFINITY;
                        }}),
     [](const ::testing::TestParamInfo<AllDefaultCase>& info) { return std::string(info.param.name); });
@@ -177,13 +182,13 @@ TEST_P(MsdTopdownSingleChoice, EndsOfTheSweep)
     row.qL_ND[0] = 0.5;
     row.qH_D[0] = 0.4;
     row.qL_D[0] = 0.3;
-    row.set_continuation(0, 2.0);
-    GRID_Y_ND[0] = k.cash;
-    const Outcome o = solve(row, 0, k.VD);
+    row.set_continuation(mc, 0, 2.0);
+    mc.GRID_Y_ND[0] = k.cash;
+    const Outcome o = solve(mc, row, 0, k.VD);
 
     const double floor_point = -0.00390625;
     const double thresh = std::isnan(k.thresh) ? floor_point : k.thresh;
-    const double def_prob = std::isnan(k.def_prob) ? mass(MSD_MLB, floor_point) / MSD_MMASS : k.def_prob;
+    const double def_prob = std::isnan(k.def_prob) ? mass(mc, mc.MSD_MLB, floor_point) / mc.MSD_MMASS : k.def_prob;
     EXPECT_EQ(o.def_thresh, thresh);
     if (def_prob == 0.0) {
         EXPECT_EQ(o.def_prob, 0.0);
@@ -192,8 +197,8 @@ TEST_P(MsdTopdownSingleChoice, EndsOfTheSweep)
     }
     EXPECT_NEAR(o.payH, def_prob * kHighDefault + (1 - def_prob) * kHighRepay, 1e-15);
     // The holding cost is paid once out of the mass-weighted sum.
-    EXPECT_NEAR(o.payL, def_prob * kLowDefault + (1 - def_prob) * kLowRepay - HOLDING_COST / MSD_MMASS, 1e-15);
-    if (k.smooth) expect_matches_brute_force(o, brute_force(row, 0, k.VD));
+    EXPECT_NEAR(o.payL, def_prob * kLowDefault + (1 - def_prob) * kLowRepay - mc.HOLDING_COST / mc.MSD_MMASS, 1e-15);
+    if (k.smooth) expect_matches_brute_force(mc, o, brute_force(mc, row, 0, k.VD));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,14 +229,14 @@ class MsdTopdownTopTie : public BorrowerKernelTest, public ::testing::WithParamI
 TEST_P(MsdTopdownTopTie, LessCashThenLowerIndex)
 {
     const TopTieCase& k = GetParam();
-    set_exponent(1.0);
+    set_exponent(mc, 1.0);
     DebtRow row({0.0, 0.5, 1.0});
-    GRID_Y_ND[0] = 1.0;
+    mc.GRID_Y_ND[0] = 1.0;
     row.qH_ND = {0.0, k.qH1, k.qH2};
-    row.set_continuation(0, -50.0);
-    row.set_continuation(2, k.cont2);
-    const Outcome o = solve(row, 0, -100.0);
-    EXPECT_EQ(o.def_thresh, MSD_MLB);
+    row.set_continuation(mc, 0, -50.0);
+    row.set_continuation(mc, 2, k.cont2);
+    const Outcome o = solve(mc, row, 0, -100.0);
+    EXPECT_EQ(o.def_thresh, mc.MSD_MLB);
     EXPECT_DOUBLE_EQ(o.payH, k.held_payH);
 }
 
@@ -262,14 +267,15 @@ class MsdTopdownCurvedTie : public BorrowerKernelTest, public ::testing::WithPar
 TEST_P(MsdTopdownCurvedTie, LessCashThenLowerIndex)
 {
     const CurvedTieCase& k = GetParam();
-    MAXITERS_BISECT = 0;
+    mc.MAXITERS_BISECT = 0;
     DebtRow row({0.0, 0.5});
-    GRID_Y_ND[0] = k.y;
+    mc.GRID_Y_ND[0] = k.y;
     row.qH_ND = k.qH;
     row.qL_ND = k.qL;
-    for (int j = 0; j < 2; ++j) row.set_continuation(j, k.cont[static_cast<size_t>(j)]);
-    const Outcome o = solve(row, k.ib, -1e9);
-    EXPECT_NEAR(o.payH, (mass(0.0, MSD_MUB) * k.high_top + mass(MSD_MLB, 0.0) * k.high_bottom) / MSD_MMASS,
+    for (int j = 0; j < 2; ++j) row.set_continuation(mc, j, k.cont[static_cast<size_t>(j)]);
+    const Outcome o = solve(mc, row, k.ib, -1e9);
+    EXPECT_NEAR(o.payH,
+                (mass(mc, 0.0, mc.MSD_MUB) * k.high_top + mass(mc, mc.MSD_MLB, 0.0) * k.high_bottom) / mc.MSD_MMASS,
                 1e-14 * k.high_bottom);
 }
 
@@ -299,21 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
 // bottom, and choice 1 beats choices 2 and 3 there.
 TEST_F(BorrowerKernelTest, MsdTopdownSwitchesAtMidpointsToTheChallengerWithLessCash)
 {
-    MAXITERS_BISECT = 0;
-    const std::vector<double> v01 = crossing_continuations({1.0, 1.25, 1.5}, {0.004, -0.002});
-    DebtRow row = row_of({0.0, 1.0, 0.5, 0.25}, {1.0, 1.5, 1.25, 1.25}, {0.0, v01[2], v01[1], v01[1]});
+    mc.MAXITERS_BISECT = 0;
+    const std::vector<double> v01 = crossing_continuations(mc, {1.0, 1.25, 1.5}, {0.004, -0.002});
+    DebtRow row = row_of(mc, {0.0, 1.0, 0.5, 0.25}, {1.0, 1.5, 1.25, 1.25}, {0.0, v01[2], v01[1], v01[1]});
     ASSERT_EQ(row.qH_ND, (std::vector<double>{0.0, 0.5, 0.5, 1.0}));
     row.qL_ND = {0.1, 0.2, 0.3, 0.4};
-    const Outcome o = solve(row, 0, -1e9);
+    const Outcome o = solve(mc, row, 0, -1e9);
 
     // Payoffs to a high-valuation holder of choices 0, 1 and 2.
     const double high0 = 0.096484375, high1 = 0.546484375, high2 = 0.551171875;
     // Choice 0 on [0, MUB], choice 2 on [-1/256, 0], choice 1 below.
-    const double expected = (mass(0.0, MSD_MUB) * high0 + mass(-0.00390625, 0.0) * high2 +
-                             mass(MSD_MLB, -0.00390625) * high1) /
-                            MSD_MMASS;
+    const double expected = (mass(mc, 0.0, mc.MSD_MUB) * high0 + mass(mc, -0.00390625, 0.0) * high2 +
+                             mass(mc, mc.MSD_MLB, -0.00390625) * high1) /
+                            mc.MSD_MMASS;
     EXPECT_NEAR(o.payH, expected, 1e-15);
-    EXPECT_EQ(o.def_thresh, MSD_MLB);
+    EXPECT_EQ(o.def_thresh, mc.MSD_MLB);
     EXPECT_EQ(o.def_prob, 0.0);
 }
 
@@ -335,13 +341,13 @@ TEST_P(MsdTopdownBarring, OnlyNewIssuesAboveTheCapAreBarred)
 {
     const BarCase& k = GetParam();
     DebtRow row({0.0, k.choice_debt, 1.0});
-    GRID_Y_ND[0] = 2.0;
+    mc.GRID_Y_ND[0] = 2.0;
     row.qL_ND = {0.0, 1.0, 0.5};
     row.defprob = {0.0, k.choice_defprob, 1.0};
-    row.set_continuation(0, 0.0);
-    row.set_continuation(1, 1.0);
-    row.set_continuation(2, 5.0);
-    const Outcome o = solve(row, 2, -1e9);
+    row.set_continuation(mc, 0, 0.0);
+    row.set_continuation(mc, 1, 1.0);
+    row.set_continuation(mc, 2, 5.0);
+    const Outcome o = solve(mc, row, 2, -1e9);
     EXPECT_DOUBLE_EQ(o.payH, k.admissible ? 0.138671875 : 0.091796875);
     EXPECT_EQ(o.def_prob, 0.0);
 }
@@ -364,16 +370,18 @@ INSTANTIATE_TEST_SUITE_P(
 // the borrower defaults below the floor point.
 TEST_F(BorrowerKernelTest, MsdTopdownFloorWithoutABetterChoiceDefaultsBelowIt)
 {
-    C_LB = 0.25;
-    DebtRow row = row_of({0.0, 0.5}, {0.25 + 0.00390625, 1.0}, {0.0, -3.5});
+    mc.C_LB = 0.25;
+    DebtRow row = row_of(mc, {0.0, 0.5}, {0.25 + 0.00390625, 1.0}, {0.0, -3.5});
     row.qH_D[0] = 0.4;
     row.qL_D[0] = 0.3;
-    const Outcome o = solve(row, 0, -4.75);
+    const Outcome o = solve(mc, row, 0, -4.75);
     const double floor_point = -0.00390625;
     EXPECT_EQ(o.def_thresh, floor_point);
-    EXPECT_NEAR(o.def_prob, mass(MSD_MLB, floor_point) / MSD_MMASS, 1e-15);
+    EXPECT_NEAR(o.def_prob, mass(mc, mc.MSD_MLB, floor_point) / mc.MSD_MMASS, 1e-15);
     const double high_repay = 0.091796875;  // qH_ND = qL_ND = 0 for the held choice
-    EXPECT_NEAR(o.payH, (mass(floor_point, MSD_MUB) * high_repay + mass(MSD_MLB, floor_point) * kHighDefault) / MSD_MMASS,
+    EXPECT_NEAR(o.payH,
+                (mass(mc, floor_point, mc.MSD_MUB) * high_repay + mass(mc, mc.MSD_MLB, floor_point) * kHighDefault) /
+                    mc.MSD_MMASS,
                 1e-15);
 }
 
@@ -384,21 +392,22 @@ TEST_F(BorrowerKernelTest, MsdTopdownFloorWithoutABetterChoiceDefaultsBelowIt)
 // point does, and it is held down to the bottom.
 TEST_F(BorrowerKernelTest, MsdTopdownChallengerCrossingAtTheFloorPointIsTakenAtTheFloor)
 {
-    ERRTOL_BISECT = 0.0;
-    MAXITERS_BISECT = 200;
-    set_shock(-0.6, 0.25, 0.0, 0.25);
+    mc.ERRTOL_BISECT = 0.0;
+    mc.MAXITERS_BISECT = 200;
+    set_shock(mc, -0.6, 0.25, 0.0, 0.25);
     const double c_held = 0.5, c_challenger = 0.7;
-    const double floor_point = C_LB - c_held;  // even significand: the bisection ends on it
-    const double v_challenger = -1.0 / C_LB + 1.0 / (floor_point + c_challenger) + 1e-6;
-    DebtRow row = row_of({0.0, 1.0}, {c_held, c_challenger}, {0.0, v_challenger});
+    const double floor_point = mc.C_LB - c_held;  // even significand: the bisection ends on it
+    const double v_challenger = -1.0 / mc.C_LB + 1.0 / (floor_point + c_challenger) + 1e-6;
+    DebtRow row = row_of(mc, {0.0, 1.0}, {c_held, c_challenger}, {0.0, v_challenger});
     row.qL_ND = {0.0, 1.0};
-    const Outcome o = solve(row, 0, -1e300);
-    EXPECT_EQ(o.def_thresh, MSD_MLB);
+    const Outcome o = solve(mc, row, 0, -1e300);
+    EXPECT_EQ(o.def_thresh, mc.MSD_MLB);
     EXPECT_EQ(o.def_prob, 0.0);
     const double high_held = 0.091796875;         // qH_ND = qL_ND = 0
     const double high_challenger = 0.316796875;   // qH_ND = 0.2, qL_ND = 1
     EXPECT_NEAR(o.payH,
-                (mass(floor_point, MSD_MUB) * high_held + mass(MSD_MLB, floor_point) * high_challenger) / MSD_MMASS,
+                (mass(mc, floor_point, mc.MSD_MUB) * high_held + mass(mc, mc.MSD_MLB, floor_point) * high_challenger) /
+                    mc.MSD_MMASS,
                 1e-14);
 }
 
@@ -407,18 +416,18 @@ TEST_F(BorrowerKernelTest, MsdTopdownChallengerCrossingAtTheFloorPointIsTakenAtT
 TEST_F(BorrowerKernelTest, MsdTopdownLowPayoffFlooredAtZero)
 {
     DebtRow row({0.0});
-    GRID_Y_ND[0] = 1.0;
-    HOLDING_COST = 1.0;  // above any mass-weighted payoff
-    Outcome o = solve(row, 0, -1e9);
+    mc.GRID_Y_ND[0] = 1.0;
+    mc.HOLDING_COST = 1.0;  // above any mass-weighted payoff
+    Outcome o = solve(mc, row, 0, -1e9);
     EXPECT_EQ(o.payL, 0.0);
     EXPECT_FALSE(std::signbit(o.payL));
-    o = solve(row, 0, 1e9);  // defaults over the whole range with L_D = 0
+    o = solve(mc, row, 0, 1e9);  // defaults over the whole range with L_D = 0
     EXPECT_EQ(o.def_prob, 1.0);
     EXPECT_EQ(o.payL, 0.0);
 
-    HOLDING_COST = 0.002;
+    mc.HOLDING_COST = 0.002;
     row.qL_ND[0] = kNaN;  // a NaN payoff sum floors at 0, the value is unaffected
-    o = solve(row, 0, -1e9);
+    o = solve(mc, row, 0, -1e9);
     EXPECT_EQ(o.payH, 0.0);
     EXPECT_EQ(o.payL, 0.0);
     EXPECT_TRUE(std::isfinite(o.value));
@@ -431,16 +440,16 @@ struct FourPassRow {
     DebtRow row{{0.0, 0.25, 0.5, 0.75, 1.0}};
     double VD;
 
-    FourPassRow()
+    explicit FourPassRow(ModelConstants& mc)
     {
-        DEBT_Z = 0.0;
+        mc.DEBT_Z = 0.0;
         const std::vector<double> cash = {1.0, 1.25, 1.5, 1.75, 2.0};  // 1 + b' at price 1
-        const std::vector<double> v = crossing_continuations(cash, {0.006, 0.002, -0.003, -0.02});
-        GRID_Y_ND[0] = 1.0;
+        const std::vector<double> v = crossing_continuations(mc, cash, {0.006, 0.002, -0.003, -0.02});
+        mc.GRID_Y_ND[0] = 1.0;
         for (int j = 0; j < row.size(); ++j) {
             const size_t u = static_cast<size_t>(j);
             row.qH_ND[u] = row.qL_ND[u] = row.qH_D[u] = row.qL_D[u] = 1.0;
-            row.set_continuation(j, v[u]);
+            row.set_continuation(mc, j, v[u]);
         }
         VD = -1.0 / (-0.005 + cash[3]) + v[3];
     }
@@ -450,13 +459,13 @@ struct FourPassRow {
 // the shock range.
 TEST_F(BorrowerKernelTest, MsdTopdownIntervalsTileTheShockRange)
 {
-    const FourPassRow f;
-    const Outcome o = solve(f.row, 0, f.VD);
-    ASSERT_GT(o.def_thresh, MSD_MLB);
+    const FourPassRow f(mc);
+    const Outcome o = solve(mc, f.row, 0, f.VD);
+    ASSERT_GT(o.def_thresh, mc.MSD_MLB);
     ASSERT_LT(o.def_thresh, -0.003);
     EXPECT_NEAR(o.payH, 1.0, 4e-16);
-    EXPECT_NEAR(o.payL, 1.0 - HOLDING_COST / MSD_MMASS, 4e-16);
-    expect_matches_brute_force(o, brute_force(f.row, 0, f.VD));
+    EXPECT_NEAR(o.payL, 1.0 - mc.HOLDING_COST / mc.MSD_MMASS, 4e-16);
+    expect_matches_brute_force(mc, o, brute_force(mc, f.row, 0, f.VD));
 }
 
 // --- Pass cap ---------------------------------------------------------------
@@ -465,9 +474,9 @@ TEST_F(BorrowerKernelTest, MsdTopdownIntervalsTileTheShockRange)
 // or above the passes it needs leaves the result of msd_topdown bit for bit.
 TEST_F(BorrowerKernelTest, MsdTopdownSweepCutOffByThePassCapGivesNaN)
 {
-    const FourPassRow f;
-    const Outcome full = solve(f.row, 0, f.VD);
-    ASSERT_GT(full.def_thresh, MSD_MLB);
+    const FourPassRow f(mc);
+    const Outcome full = solve(mc, f.row, 0, f.VD);
+    ASSERT_GT(full.def_thresh, mc.MSD_MLB);
     const struct {
         int max_passes;
         bool finishes;
@@ -475,7 +484,7 @@ TEST_F(BorrowerKernelTest, MsdTopdownSweepCutOffByThePassCapGivesNaN)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "max_passes " << c.max_passes);
         Outcome o{};
-        msd_topdown_limited(o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, 0, f.VD, f.row.qH_ND.data(),
+        msd_topdown_limited(ref(), o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, 0, f.VD, f.row.qH_ND.data(),
                             f.row.qL_ND.data(), f.row.qH_D.data(), f.row.qL_D.data(), f.row.CVND.data(),
                             f.row.defprob.data(), c.max_passes);
         const double got[] = {o.value, o.payH, o.payL, o.def_prob, o.def_thresh};
@@ -507,17 +516,17 @@ class MsdTopdownEnvelope : public BorrowerKernelTest, public ::testing::WithPara
 TEST_P(MsdTopdownEnvelope, AgreesWithPointwiseBestChoice)
 {
     const EnvelopeCase& k = GetParam();
-    set_exponent(k.e);
+    set_exponent(mc, k.e);
     const std::vector<double> grid = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
     const std::vector<double> cash = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4};
-    const std::vector<double> v = crossing_continuations(cash, {0.006, 0.002, -0.003, -0.02, -0.03});
+    const std::vector<double> v = crossing_continuations(mc, cash, {0.006, 0.002, -0.003, -0.02, -0.03});
     DebtRow row(grid);
     // With no debt now, choice 0 (no issue) leaves exactly the output as cash.
-    GRID_Y_ND[0] = k.ib == 0 ? cash[0] : 1.0;
+    mc.GRID_Y_ND[0] = k.ib == 0 ? cash[0] : 1.0;
     for (int j = 0; j < row.size(); ++j) {
         const size_t u = static_cast<size_t>(j);
-        if (k.ib != 0 || j != 0) row.set_cash(j, k.ib, cash[u]);
-        row.set_continuation(j, v[u]);
+        if (k.ib != 0 || j != 0) row.set_cash(mc, j, k.ib, cash[u]);
+        row.set_continuation(mc, j, v[u]);
         row.qL_ND[u] = 0.3 + 0.1 * j;
         row.qH_D[u] = 0.2;
         row.qL_D[u] = 0.1;
@@ -528,11 +537,12 @@ TEST_P(MsdTopdownEnvelope, AgreesWithPointwiseBestChoice)
     double VD = -1e9;
     if (!std::isnan(k.default_at)) {
         const int held = k.default_at < -0.003 ? 3 : 1;
-        const double c = row.cash(held, k.ib);
-        VD = U_SCALING * std::pow(k.default_at + c, ONE_MINUS_RRA) + BETA * row.CVND[static_cast<size_t>(held)];
+        const double c = row.cash(mc, held, k.ib);
+        VD =
+            mc.U_SCALING * std::pow(k.default_at + c, mc.ONE_MINUS_RRA) + mc.BETA * row.CVND[static_cast<size_t>(held)];
     }
-    const Outcome o = solve(row, k.ib, VD);
-    expect_matches_brute_force(o, brute_force(row, k.ib, VD));
+    const Outcome o = solve(mc, row, k.ib, VD);
+    expect_matches_brute_force(mc, o, brute_force(mc, row, k.ib, VD));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,35 +17,35 @@ struct StatePartition {
     double def_prob, def_thresh;
 };
 
-StatePartition partition_of(const DebtRow& row, int ib, double VD)
+StatePartition partition_of(ModelConstants& mc, const DebtRow& row, int ib, double VD)
 {
-    row.install();
+    row.install(mc);
     PartitionRecorder count;
     StatePartition p{};
-    msd_topdown_partition(count, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(), row.qL_ND.data(),
-                          row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
+    msd_topdown_partition(ModelConstantsRef(mc), count, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(),
+                          row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
     p.intervals.resize(static_cast<size_t>(count.count));
     PartitionRecorder fill;
     fill.out = p.intervals.data();
     fill.capacity = count.count;
-    msd_topdown_partition(fill, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(), row.qL_ND.data(),
-                          row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
+    msd_topdown_partition(ModelConstantsRef(mc), fill, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(),
+                          row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
     EXPECT_EQ(fill.count, count.count);
     return p;
 }
 
 // The best admissible choice at shock m, by a plain scan; -1 for default.
-int best_at(const DebtRow& row, int ib, double VD, double m)
+int best_at(const ModelConstants& mc, const DebtRow& row, int ib, double VD, double m)
 {
-    const double b_rem = (1.0 - DEBT_M) * row.grid_b[static_cast<size_t>(ib)];
+    const double b_rem = (1.0 - mc.DEBT_M) * row.grid_b[static_cast<size_t>(ib)];
     int best = -1;
     double best_value = VD;
     for (int j = 0; j < row.size(); ++j) {
         const size_t u = static_cast<size_t>(j);
-        if (row.grid_b[u] > b_rem && !(row.defprob[u] <= MAX_DEF_PROB)) continue;
-        const double c = row.cash(j, ib);
-        if (m + c < C_LB) continue;
-        const double w = U_SCALING * std::pow(m + c, ONE_MINUS_RRA) + BETA * row.CVND[u];
+        if (row.grid_b[u] > b_rem && !(row.defprob[u] <= mc.MAX_DEF_PROB)) continue;
+        const double c = row.cash(mc, j, ib);
+        if (m + c < mc.C_LB) continue;
+        const double w = mc.U_SCALING * std::pow(m + c, mc.ONE_MINUS_RRA) + mc.BETA * row.CVND[u];
         if (w > best_value) {
             best_value = w;
             best = j;
@@ -70,16 +70,16 @@ TEST_P(PolicyPartition, TilesTheRangeAboveTheThresholdAsTheSweepFindsIt)
     DebtRow row({0.0, 0.25, 0.5, 0.75});
     row.grid_b.resize(k.cash.size());
     row = DebtRow(row.grid_b);
-    GRID_Y_ND[0] = k.cash[0];
-    for (size_t j = 1; j < k.cash.size(); ++j) row.set_cash(static_cast<int>(j), 0, k.cash[j]);
+    mc.GRID_Y_ND[0] = k.cash[0];
+    for (size_t j = 1; j < k.cash.size(); ++j) row.set_cash(mc, static_cast<int>(j), 0, k.cash[j]);
     std::vector<double> v(k.cash.size(), 0.0);
     for (size_t j = 0; j + 1 < k.cash.size(); ++j)
-        v[j + 1] = v[j] + U_SCALING * (std::pow(k.crossing[j] + k.cash[j], ONE_MINUS_RRA) -
-                                       std::pow(k.crossing[j] + k.cash[j + 1], ONE_MINUS_RRA));
-    for (size_t j = 0; j < v.size(); ++j) row.set_continuation(static_cast<int>(j), v[j]);
+        v[j + 1] = v[j] + mc.U_SCALING * (std::pow(k.crossing[j] + k.cash[j], mc.ONE_MINUS_RRA) -
+                                          std::pow(k.crossing[j] + k.cash[j + 1], mc.ONE_MINUS_RRA));
+    for (size_t j = 0; j < v.size(); ++j) row.set_continuation(mc, static_cast<int>(j), v[j]);
 
-    const StatePartition p = partition_of(row, 0, k.VD);
-    const Outcome o = solve(row, 0, k.VD);
+    const StatePartition p = partition_of(mc, row, 0, k.VD);
+    const Outcome o = solve(mc, row, 0, k.VD);
     // The same sweep: the Bellman step's default probability and threshold.
     EXPECT_EQ(p.def_prob, o.def_prob);
     EXPECT_EQ(p.def_thresh, o.def_thresh);
@@ -87,25 +87,25 @@ TEST_P(PolicyPartition, TilesTheRangeAboveTheThresholdAsTheSweepFindsIt)
 
     // Top down, adjacent, from MSD_MUB to the threshold; the masses and the
     // default probability add up to the whole range.
-    double top = MSD_MUB;
-    double total = p.def_prob * MSD_MMASS;
+    double top = mc.MSD_MUB;
+    double total = p.def_prob * mc.MSD_MMASS;
     for (const RepaidInterval& r : p.intervals) {
         EXPECT_EQ(r.hi, top);
         EXPECT_LE(r.lo, r.hi);
-        EXPECT_NEAR(r.mass, mass(r.lo, r.hi), 1e-15);
-        EXPECT_DOUBLE_EQ(r.cash, row.cash(r.choice, 0));
+        EXPECT_NEAR(r.mass, mass(mc, r.lo, r.hi), 1e-15);
+        EXPECT_DOUBLE_EQ(r.cash, row.cash(mc, r.choice, 0));
         total += r.mass;
         top = r.lo;
         // Away from its ends the interval's choice is the best one.
-        const double inner = 1e-6 * (MSD_MUB - MSD_MLB);
+        const double inner = 1e-6 * (mc.MSD_MUB - mc.MSD_MLB);
         if (r.hi - r.lo > 2 * inner) {
-            EXPECT_EQ(best_at(row, 0, k.VD, r.lo + inner), r.choice);
-            EXPECT_EQ(best_at(row, 0, k.VD, r.hi - inner), r.choice);
+            EXPECT_EQ(best_at(mc, row, 0, k.VD, r.lo + inner), r.choice);
+            EXPECT_EQ(best_at(mc, row, 0, k.VD, r.hi - inner), r.choice);
         }
     }
     EXPECT_EQ(top, p.def_thresh);
-    EXPECT_NEAR(total, MSD_MMASS, 1e-15);
-    if (p.def_thresh > MSD_MLB + 1e-6) EXPECT_EQ(best_at(row, 0, k.VD, p.def_thresh - 1e-6), -1);
+    EXPECT_NEAR(total, mc.MSD_MMASS, 1e-15);
+    if (p.def_thresh > mc.MSD_MLB + 1e-6) EXPECT_EQ(best_at(mc, row, 0, k.VD, p.def_thresh - 1e-6), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

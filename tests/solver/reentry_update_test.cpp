@@ -13,14 +13,16 @@ using namespace pricing_test;
 
 namespace {
 
-TEST(ReentryLookup, ReadsOwnExogenousRowAtReentryIndex)
+using ReentryLookup = KernelTest;
+
+TEST_F(ReentryLookup, ReadsOwnExogenousRowAtReentryIndex)
 {
     const std::vector<int32_t> mappings[] = {{0, 1, 2}, {0, 0, 1}, {2, 2, 2}};
     for (const auto& map : mappings) {
         SCOPED_TRACE(::testing::Message() << "map " << map[0] << map[1] << map[2]);
-        clear_constant_block();
+        mc = ModelConstants{};
         set_grid(2, 2, 3);
-        std::copy(map.begin(), map.end(), GRID_B_REENTER_IDX);
+        std::copy(map.begin(), map.end(), mc.GRID_B_REENTER_IDX);
         std::vector<double> CVND_new = padded(), qH_new = padded(), qL_new = padded();
         std::vector<double> CVND_re = padded(), qH_re = padded(), qL_re = padded();
         for (int iy = 0; iy < 2; ++iy)
@@ -33,7 +35,7 @@ TEST(ReentryLookup, ReadsOwnExogenousRowAtReentryIndex)
                     qL_new[i] = 2000.0 + c;
                 }
         launch_states([&](int t) {
-            vfi_interpolate(t, CVND_re.data(), qH_re.data(), qL_re.data(), CVND_new.data(), qH_new.data(),
+            vfi_interpolate(ref(), t, CVND_re.data(), qH_re.data(), qL_re.data(), CVND_new.data(), qH_new.data(),
                             qL_new.data());
         });
         for (int iy = 0; iy < 2; ++iy)
@@ -49,13 +51,12 @@ TEST(ReentryLookup, ReadsOwnExogenousRowAtReentryIndex)
     }
 }
 
-class DefaultStateUpdate : public ::testing::Test {
+class DefaultStateUpdate : public KernelTest {
 protected:
     std::vector<double> EVD, CVND_re, EqH, EqL, qH_re, qL_re, CVD_new, qH_D_new, qL_D_new;
 
     void SetUp() override
     {
-        clear_constant_block();
         set_grid(2, 1, 2);
         for (auto* a : {&EVD, &CVND_re, &EqH, &EqL, &qH_re, &qL_re, &CVD_new, &qH_D_new, &qL_D_new}) *a = padded();
     }
@@ -76,8 +77,8 @@ protected:
     void run()
     {
         launch_states([&](int t) {
-            vfi_update2(t, CVD_new.data(), EVD.data(), CVND_re.data(), qH_D_new.data(), qL_D_new.data(), EqH.data(),
-                        EqL.data(), qH_re.data(), qL_re.data());
+            vfi_update2(ref(), t, CVD_new.data(), EVD.data(), CVND_re.data(), qH_D_new.data(), qL_D_new.data(),
+                        EqH.data(), EqL.data(), qH_re.data(), qL_re.data());
         });
     }
 };
@@ -101,9 +102,9 @@ TEST_F(DefaultStateUpdate, MixesStayingInDefaultWithReentry)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        REENTERPROB = c.lambda;
-        R = c.r;
-        GRID_RECOVERY_FRAC[0] = GRID_RECOVERY_FRAC[1] = c.fraction;
+        mc.REENTERPROB = c.lambda;
+        mc.R = c.r;
+        mc.GRID_RECOVERY_FRAC[0] = mc.GRID_RECOVERY_FRAC[1] = c.fraction;
         fill(c.evd, c.cvnd_re, c.eqh, c.eql, c.qh_re, c.ql_re);
         run();
         for (int i = 0; i < states(); ++i) {
@@ -121,14 +122,14 @@ TEST_F(DefaultStateUpdate, FusedTermsKeepExactProducts)
     // added term, so rounding the product first would give 0.
     const double e30 = std::ldexp(1.0, -30);
     // (1 - lambda) EVD = 1 - 2^-60 against lambda CVND_reenter = -1.
-    REENTERPROB = e30;
+    mc.REENTERPROB = e30;
     fill(1.0 + e30, -1.0 / e30, 0.0, 0.0, 0.0, 0.0);
     run();
     EXPECT_EQ(CVD_new[0], -std::ldexp(1.0, -60));
 
     // (f lambda) q = -(0.5 - 2^-61) against (1 - lambda) EqH / (1 + R) = 0.5.
-    REENTERPROB = 0.5;
-    GRID_RECOVERY_FRAC[0] = 1.0 - e30;
+    mc.REENTERPROB = 0.5;
+    mc.GRID_RECOVERY_FRAC[0] = 1.0 - e30;
     fill(0.0, 0.0, 1.0, 1.0, -(1.0 + e30), -(1.0 + e30));
     run();
     EXPECT_EQ(qH_D_new[0], std::ldexp(1.0, -61));
@@ -137,22 +138,22 @@ TEST_F(DefaultStateUpdate, FusedTermsKeepExactProducts)
 
 TEST_F(DefaultStateUpdate, RecoveryFractionOfOwnDebtIndex)
 {
-    REENTERPROB = 1.0;
-    GRID_RECOVERY_FRAC[0] = 0.5;
-    GRID_RECOVERY_FRAC[1] = 0.25;
+    mc.REENTERPROB = 1.0;
+    mc.GRID_RECOVERY_FRAC[0] = 0.5;
+    mc.GRID_RECOVERY_FRAC[1] = 0.25;
     fill(0.0, 0.0, 0.0, 0.0, 1.0, 2.0);
     run();
     for (int i = 0; i < states(); ++i) {
-        EXPECT_EQ(qH_D_new[i], GRID_RECOVERY_FRAC[i % 2]) << "state " << i;
-        EXPECT_EQ(qL_D_new[i], 2.0 * GRID_RECOVERY_FRAC[i % 2]) << "state " << i;
+        EXPECT_EQ(qH_D_new[i], mc.GRID_RECOVERY_FRAC[i % 2]) << "state " << i;
+        EXPECT_EQ(qL_D_new[i], 2.0 * mc.GRID_RECOVERY_FRAC[i % 2]) << "state " << i;
     }
 }
 
 TEST_F(DefaultStateUpdate, PricesNeverNegativeWhileValuesMayBe)
 {
-    REENTERPROB = 0.25;
-    R = 0.04;
-    GRID_RECOVERY_FRAC[0] = GRID_RECOVERY_FRAC[1] = 0.5;
+    mc.REENTERPROB = 0.25;
+    mc.R = 0.04;
+    mc.GRID_RECOVERY_FRAC[0] = mc.GRID_RECOVERY_FRAC[1] = 0.5;
     // Negative stay-in-default expectation on one side, negative re-entry
     // price on the other.
     fill(-3.0, -7.0, -4.0, 2.0, 0.75, -20.0);

@@ -47,12 +47,12 @@ class TruncatedShock : public borrower_test::BorrowerKernelTest, public ::testin
 TEST_P(TruncatedShock, DrawIsTheQuantileOfItsUniform)
 {
     const ShockCase& k = GetParam();
-    borrower_test::set_shock(k.mlb, k.mub, k.mean, k.stdev);
+    borrower_test::set_shock(mc, k.mlb, k.mub, k.mean, k.stdev);
     const double lo = lower_tail((k.mlb - k.mean) / k.stdev);
     const double hi = lower_tail((k.mub - k.mean) / k.stdev);
     double last = -INFINITY;
     for (double u : {0x1p-53, 1e-12, 1e-6, 0.01, 0.3, 0.5, 0.7, 0.99, 1 - 1e-6, 1 - 1e-12, 1 - 0x1p-53}) {
-        const double m = truncated_m_shock(u);
+        const double m = truncated_m_shock(ref(), u);
         EXPECT_GE(m, k.mlb);
         EXPECT_LE(m, k.mub);
         EXPECT_GE(m, last);
@@ -92,14 +92,7 @@ protected:
         testmex::Array s = fixtures::small_struct();
         std::string failure;
         ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution_, failure), SolveOutcome::Solved);
-        view_.CVD = solution_.CVD.data();
-        view_.CVND = solution_.CVND.data();
-        view_.qH_ND = solution_.qH_ND.data();
-        view_.qL_ND = solution_.qL_ND.data();
-        view_.qH_D = solution_.qH_D.data();
-        view_.qL_D = solution_.qL_D.data();
-        view_.defprob = solution_.defprob.data();
-        view_.defthresh = solution_.defthresh.data();
+        view_ = ViewOfSolution(solution_);
     }
 
     struct Paths {

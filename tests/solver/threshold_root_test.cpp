@@ -23,22 +23,22 @@ using MRootFun = BorrowerKernelTest;
 
 TEST_F(MRootFun, KnownValues)
 {
-    set_exponent(-1.0);
+    set_exponent(mc, -1.0);
     // 1/(m + 1) - 1/(m + 2) - 1/6: positive at 0, zero at 1, negative at 3.
-    EXPECT_GT(m_root_fun(0.0, 1.0, 2.0, -1.0 / 6.0), 0.0);
-    EXPECT_NEAR(m_root_fun(1.0, 1.0, 2.0, -1.0 / 6.0), 0.0, 1e-16);
-    EXPECT_DOUBLE_EQ(m_root_fun(3.0, 1.0, 2.0, -1.0 / 6.0), 0.25 - 0.2 - 1.0 / 6.0);
-    set_exponent(0.5);
-    EXPECT_EQ(m_root_fun(0.0, 4.0, 9.0, 1.0), 0.0);  // 2 - 3 + 1
-    EXPECT_EQ(m_root_fun(5.0, 4.0, 11.0, 0.5), -0.5);  // 3 - 4 + 0.5
+    EXPECT_GT(m_root_fun(ref(), 0.0, 1.0, 2.0, -1.0 / 6.0), 0.0);
+    EXPECT_NEAR(m_root_fun(ref(), 1.0, 1.0, 2.0, -1.0 / 6.0), 0.0, 1e-16);
+    EXPECT_DOUBLE_EQ(m_root_fun(ref(), 3.0, 1.0, 2.0, -1.0 / 6.0), 0.25 - 0.2 - 1.0 / 6.0);
+    set_exponent(mc, 0.5);
+    EXPECT_EQ(m_root_fun(ref(), 0.0, 4.0, 9.0, 1.0), 0.0);    // 2 - 3 + 1
+    EXPECT_EQ(m_root_fun(ref(), 5.0, 4.0, 11.0, 0.5), -0.5);  // 3 - 4 + 0.5
 }
 
 TEST_F(MRootFun, PowersKeepTheirSpecialValues)
 {
-    set_exponent(0.5);
-    EXPECT_TRUE(std::isnan(m_root_fun(-2.0, 1.0, 3.0, 0.0)));  // negative base, non-integer exponent
-    set_exponent(-1.0);
-    EXPECT_EQ(m_root_fun(-1.0, 1.0, 2.0, 0.0), INFINITY);  // zero base, negative exponent
+    set_exponent(mc, 0.5);
+    EXPECT_TRUE(std::isnan(m_root_fun(ref(), -2.0, 1.0, 3.0, 0.0)));  // negative base, non-integer exponent
+    set_exponent(mc, -1.0);
+    EXPECT_EQ(m_root_fun(ref(), -1.0, 1.0, 2.0, 0.0), INFINITY);  // zero base, negative exponent
 }
 
 struct BisectCase {
@@ -55,10 +55,10 @@ class BisectZero : public BorrowerKernelTest, public ::testing::WithParamInterfa
 TEST_P(BisectZero, Result)
 {
     const BisectCase& c = GetParam();
-    set_exponent(-1.0);
-    MAXITERS_BISECT = c.maxiters;
-    ERRTOL_BISECT = c.errtol;
-    const double m = bisect_zero(c.lo, c.hi, 1.0, 2.0, c.k);
+    set_exponent(mc, -1.0);
+    mc.MAXITERS_BISECT = c.maxiters;
+    mc.ERRTOL_BISECT = c.errtol;
+    const double m = bisect_zero(ref(), c.lo, c.hi, 1.0, 2.0, c.k);
     if (c.tolerance == 0.0) {
         EXPECT_EQ(m, c.expected);
     } else {
@@ -96,11 +96,11 @@ class BisectSignedZero : public BorrowerKernelTest, public ::testing::WithParamI
 TEST_P(BisectSignedZero, SignBitDecides)
 {
     const SignedZeroCase& c = GetParam();
-    set_exponent(3.0);
-    MAXITERS_BISECT = 1;
+    set_exponent(mc, 3.0);
+    mc.MAXITERS_BISECT = 1;
     const double lo = -1e-200, hi = 1e-200;
-    ASSERT_EQ(m_root_fun((lo + hi) * 0.5, c.a, c.b, -0.0), 0.0);
-    EXPECT_EQ(bisect_zero(lo, hi, c.a, c.b, -0.0), c.expected);
+    ASSERT_EQ(m_root_fun(ref(), (lo + hi) * 0.5, c.a, c.b, -0.0), 0.0);
+    EXPECT_EQ(bisect_zero(ref(), lo, hi, c.a, c.b, -0.0), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,19 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SignedZeroCase>& info) { return std::string(info.param.name); });
 
 // The midpoints at which the plain bisection evaluates f.
-std::vector<double> midpoints(double lo, double hi, double a, double b, double k)
+std::vector<double> midpoints(const ModelConstants& mc, double lo, double hi, double a, double b, double k)
 {
     std::vector<double> mids;
-    const bool lo_negative = std::signbit(m_root_fun(lo, a, b, k));
+    const bool lo_negative = std::signbit(m_root_fun(ModelConstantsRef(mc), lo, a, b, k));
     do {
         const double mid = (lo + hi) * 0.5;
         mids.push_back(mid);
-        if (std::signbit(m_root_fun(mid, a, b, k)) != lo_negative) {
+        if (std::signbit(m_root_fun(ModelConstantsRef(mc), mid, a, b, k)) != lo_negative) {
             hi = mid;
         } else {
             lo = mid;
         }
-    } while (!(hi - lo <= ERRTOL_BISECT) && static_cast<int>(mids.size()) < MAXITERS_BISECT);
+    } while (!(hi - lo <= mc.ERRTOL_BISECT) && static_cast<int>(mids.size()) < mc.MAXITERS_BISECT);
     return mids;
 }
 
@@ -144,9 +144,9 @@ TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
     const double exponents[] = {-1.0, -4.0, -0.5, -9.0, -1e-3, 0.5};
     int mismatches = 0;
     for (int i = 0; i < 30000; ++i) {
-        set_exponent(exponents[i % 6]);
-        MAXITERS_BISECT = i % 7 == 0 ? 16 + i % 50 : 100;
-        ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
+        set_exponent(mc, exponents[i % 6]);
+        mc.MAXITERS_BISECT = i % 7 == 0 ? 16 + i % 50 : 100;
+        mc.ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
         double a = 0.05 + 2.0 * unit(gen);
         double b = a + (i % 3 == 0 ? 1e-9 : 0.3) * unit(gen);
         if (i % 4 == 1) std::swap(a, b);
@@ -155,23 +155,23 @@ TEST_F(BorrowerKernelTest, BisectZeroMatchesThePlainBisectionBitForBit)
         double zero = lo + (hi - lo) * (1.4 * unit(gen) - 0.2);
         if (i % 13 == 0) zero = lo;
         if (i % 17 == 0) zero = hi;
-        double k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+        double k = std::pow(zero + b, mc.ONE_MINUS_RRA) - std::pow(zero + a, mc.ONE_MINUS_RRA);
         if (i % 8 == 3) {
-            const std::vector<double> mids = midpoints(lo, hi, a, b, k);
+            const std::vector<double> mids = midpoints(mc, lo, hi, a, b, k);
             zero = mids[mids.size() - 1 - static_cast<size_t>(unit(gen) * 0.999 * std::min<size_t>(mids.size(), 12))];
-            k = std::pow(zero + b, ONE_MINUS_RRA) - std::pow(zero + a, ONE_MINUS_RRA);
+            k = std::pow(zero + b, mc.ONE_MINUS_RRA) - std::pow(zero + a, mc.ONE_MINUS_RRA);
         }
         if (i % 19 == 0) k = std::nextafter(k, 1.0);
         double want_lo;
-        const double want = plain_bisection(lo, hi, a, b, k, &want_lo);
-        const double got = bisect_zero(lo, hi, a, b, k);
-        const BisectionEnd end =
-            bisect_zero_from(lo, hi, a, b, k, std::pow(lo + a, ONE_MINUS_RRA), std::pow(lo + b, ONE_MINUS_RRA));
+        const double want = plain_bisection(mc, lo, hi, a, b, k, &want_lo);
+        const double got = bisect_zero(ref(), lo, hi, a, b, k);
+        const BisectionEnd end = bisect_zero_from(ref(), lo, hi, a, b, k, std::pow(lo + a, mc.ONE_MINUS_RRA),
+                                                  std::pow(lo + b, mc.ONE_MINUS_RRA));
         const double all_got[] = {got, end.root, end.last_lo}, all_want[] = {want, want, want_lo};
         if (std::memcmp(all_got, all_want, sizeof all_got) != 0 && ++mismatches <= 5) {
-            ADD_FAILURE() << "e " << ONE_MINUS_RRA << " a " << a << " b " << b << " lo " << lo << " hi " << hi
-                          << " k " << k << ": " << got << ", " << end.root << " and last lower end "
-                          << end.last_lo << " instead of " << want << " and " << want_lo;
+            ADD_FAILURE() << "e " << mc.ONE_MINUS_RRA << " a " << a << " b " << b << " lo " << lo << " hi " << hi
+                          << " k " << k << ": " << got << ", " << end.root << " and last lower end " << end.last_lo
+                          << " instead of " << want << " and " << want_lo;
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -190,9 +190,9 @@ TEST_F(BorrowerKernelTest, BisectionEndsByHoldsWheneverItIsClaimed)
     const double exponents[] = {-1.0, -4.0, -0.5, -9.0, -1e-3, 0.5};
     int wrong = 0, claimed = 0, close_claimed = 0;
     for (int i = 0; i < 40000; ++i) {
-        set_exponent(exponents[i % 6]);
-        MAXITERS_BISECT = i % 7 == 0 ? 1 + i % 40 : 100;
-        ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
+        set_exponent(mc, exponents[i % 6]);
+        mc.MAXITERS_BISECT = i % 7 == 0 ? 1 + i % 40 : 100;
+        mc.ERRTOL_BISECT = i % 5 == 0 ? 0.0 : std::pow(10.0, -6.0 - 8.0 * unit(gen));
         const double a = 0.05 + 2.0 * unit(gen);
         const double b1 = a + (i % 3 == 0 ? 1e-9 : 0.3) * unit(gen);
         double b2 = a + (i % 3 == 1 ? 1e-9 : 0.3) * unit(gen);
@@ -202,18 +202,18 @@ TEST_F(BorrowerKernelTest, BisectionEndsByHoldsWheneverItIsClaimed)
         const double z1 = lo + (hi - lo) * (1.2 * unit(gen) - 0.1);
         double z2 = z1 - (hi - lo) * std::pow(10.0, -15.0 + 13.0 * unit(gen)) * (i % 4 == 0 ? -1.0 : 1.0);
         if (i % 9 == 0) z2 = z1;
-        const double e = ONE_MINUS_RRA;
+        const double e = mc.ONE_MINUS_RRA;
         const double k1 = std::pow(z1 + b1, e) - std::pow(z1 + a, e);
         const double k2 = std::pow(z2 + b2, e) - std::pow(z2 + a, e);
         double q;
-        const double r1 = plain_bisection(lo, hi, a, b1, k1, &q);
-        const double r2 = plain_bisection(lo, hi, a, b2, k2);
-        if (!bisection_ends_by(q, lo, hi, a, b2, k2, std::pow(lo + a, e), std::pow(lo + b2, e), std::pow(q + a, e),
-                               std::pow(q + b2, e))) {
+        const double r1 = plain_bisection(mc, lo, hi, a, b1, k1, &q);
+        const double r2 = plain_bisection(mc, lo, hi, a, b2, k2);
+        if (!bisection_ends_by(ref(), q, lo, hi, a, b2, k2, std::pow(lo + a, e), std::pow(lo + b2, e),
+                               std::pow(q + a, e), std::pow(q + b2, e))) {
             continue;
         }
         ++claimed;
-        if (std::fabs(z2 - z1) < 1e-3 * ERRTOL_BISECT) ++close_claimed;
+        if (std::fabs(z2 - z1) < 1e-3 * mc.ERRTOL_BISECT) ++close_claimed;
         if (!(r2 <= q) && ++wrong <= 5) {
             ADD_FAILURE() << "e " << e << " a " << a << " b1 " << b1 << " b2 " << b2 << " lo " << lo << " hi " << hi
                           << ": q " << q << " (result " << r1 << "), but the challenger ends at " << r2;

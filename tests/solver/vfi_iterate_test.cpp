@@ -17,14 +17,16 @@ using namespace borrower_test;
 constexpr double kUntouched = -12345.0;
 
 // The thirteen arrays of the kernel over a state space of ny x nmpr x nb,
-// with `extra` entries beyond the states.
+// with `extra` entries beyond the states; sizes the grid of `mc`.
 struct StateArrays {
+    ModelConstantsRef mc;
     int n;
     std::vector<double> VD, VND, payH_ND, payL_ND, defprob_now, defthresh;
     std::vector<double> CVD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob;
 
-    StateArrays(int ny, int nmpr, int nb, int extra = 0)
-        : n(ny * nmpr * nb),
+    StateArrays(ModelConstants& constants, int ny, int nmpr, int nb, int extra = 0)
+        : mc(constants),
+          n(ny * nmpr * nb),
           VD(static_cast<size_t>(n + extra), kUntouched),
           VND(VD),
           payH_ND(VD),
@@ -39,14 +41,14 @@ struct StateArrays {
           CVND(CVD),
           defprob(CVD)
     {
-        GRIDSIZE_Y = ny;
-        GRIDSIZE_MPR = nmpr;
-        GRIDSIZE_B = nb;
+        constants.GRIDSIZE_Y = ny;
+        constants.GRIDSIZE_MPR = nmpr;
+        constants.GRIDSIZE_B = nb;
     }
 
     void run(int t)
     {
-        vfi_iterate(t, VD.data(), VND.data(), payH_ND.data(), payL_ND.data(), defprob_now.data(), defthresh.data(),
+        vfi_iterate(mc, t, VD.data(), VND.data(), payH_ND.data(), payL_ND.data(), defprob_now.data(), defthresh.data(),
                     CVD.data(), qH_ND.data(), qL_ND.data(), qH_D.data(), qL_D.data(), CVND.data(), defprob.data());
     }
 
@@ -56,9 +58,10 @@ struct StateArrays {
     }
 };
 
-int state(int iy, int impr, int ib) { return ib + GRIDSIZE_B * (impr + GRIDSIZE_MPR * iy); }
-
-using VfiIterate = BorrowerKernelTest;
+class VfiIterate : public BorrowerKernelTest {
+protected:
+    int state(int iy, int impr, int ib) const { return ib + mc.GRIDSIZE_B * (impr + mc.GRIDSIZE_MPR * iy); }
+};
 
 // All prices, continuation values and default probabilities zero: every
 // choice leaves the same cash, so debt index 0 is held throughout and the
@@ -66,13 +69,13 @@ using VfiIterate = BorrowerKernelTest;
 // pay the debt service even at the top of the shock range.
 TEST_F(VfiIterate, FirstIterationFromZeroArrays)
 {
-    StateArrays a(2, 2, 3);
-    GRID_Y_ND[0] = 1.0;
-    GRID_Y_ND[1] = 0.25;
-    GRID_U_YD[0] = -5.0;
-    GRID_U_YD[1] = -7.0;
+    StateArrays a(mc, 2, 2, 3);
+    mc.GRID_Y_ND[0] = 1.0;
+    mc.GRID_Y_ND[1] = 0.25;
+    mc.GRID_U_YD[0] = -5.0;
+    mc.GRID_U_YD[1] = -7.0;
     const double grid_b[] = {0.0, 0.5, 4.0};
-    std::copy(grid_b, grid_b + 3, GRID_B);
+    std::copy(grid_b, grid_b + 3, mc.GRID_B);
     for (int t = 0; t < a.n; ++t) a.run(t);
 
     const double service = 0.091796875;
@@ -81,23 +84,23 @@ TEST_F(VfiIterate, FirstIterationFromZeroArrays)
             for (int ib = 0; ib < 3; ++ib) {
                 const size_t s = static_cast<size_t>(state(iy, impr, ib));
                 SCOPED_TRACE(testing::Message() << "iy " << iy << " impr " << impr << " ib " << ib);
-                EXPECT_EQ(a.VD[s], GRID_U_YD[iy]);
+                EXPECT_EQ(a.VD[s], mc.GRID_U_YD[iy]);
                 EXPECT_EQ(a.VND[s], a.VND[static_cast<size_t>(state(iy, 0, ib))]);
                 if (iy == 1 && ib == 2) {
                     EXPECT_EQ(a.VND[s], a.VD[s]);
                     EXPECT_EQ(a.defprob_now[s], 1.0);
-                    EXPECT_EQ(a.defthresh[s], MSD_MUB);
+                    EXPECT_EQ(a.defthresh[s], mc.MSD_MUB);
                     EXPECT_EQ(a.payH_ND[s], 0.0);
                     EXPECT_EQ(a.payL_ND[s], 0.0);
                     continue;
                 }
-                const double cash = GRID_Y_ND[iy] - grid_b[ib] * service;
+                const double cash = mc.GRID_Y_ND[iy] - grid_b[ib] * service;
                 EXPECT_EQ(a.defprob_now[s], 0.0);
-                EXPECT_EQ(a.defthresh[s], MSD_MLB);
-                EXPECT_GT(a.VND[s], -1.0 / (MSD_MLB + cash));
-                EXPECT_LT(a.VND[s], -1.0 / (MSD_MUB + cash));
+                EXPECT_EQ(a.defthresh[s], mc.MSD_MLB);
+                EXPECT_GT(a.VND[s], -1.0 / (mc.MSD_MLB + cash));
+                EXPECT_LT(a.VND[s], -1.0 / (mc.MSD_MUB + cash));
                 EXPECT_DOUBLE_EQ(a.payH_ND[s], service);
-                EXPECT_DOUBLE_EQ(a.payL_ND[s], service - HOLDING_COST / MSD_MMASS);
+                EXPECT_DOUBLE_EQ(a.payL_ND[s], service - mc.HOLDING_COST / mc.MSD_MMASS);
             }
         }
     }
@@ -108,13 +111,13 @@ TEST_F(VfiIterate, FirstIterationFromZeroArrays)
 // prices; VD combines each state's own CVD with its own output.
 TEST_F(VfiIterate, EachStateReadsItsOwnRowAndDefaultPrices)
 {
-    StateArrays a(2, 3, 4);
-    GRID_Y_ND[0] = 1.0;
-    GRID_Y_ND[1] = 1.5;
-    GRID_U_YD[0] = -100.0;
-    GRID_U_YD[1] = -200.0;
+    StateArrays a(mc, 2, 3, 4);
+    mc.GRID_Y_ND[0] = 1.0;
+    mc.GRID_Y_ND[1] = 1.5;
+    mc.GRID_U_YD[0] = -100.0;
+    mc.GRID_U_YD[1] = -200.0;
     const double grid_b[] = {0.0, 0.25, 0.5, 0.75};
-    std::copy(grid_b, grid_b + 4, GRID_B);
+    std::copy(grid_b, grid_b + 4, mc.GRID_B);
     for (int s = 0; s < a.n; ++s) {
         const size_t u = static_cast<size_t>(s);
         a.CVD[u] = 2.0 * s;
@@ -134,7 +137,7 @@ TEST_F(VfiIterate, EachStateReadsItsOwnRowAndDefaultPrices)
                     EXPECT_EQ(a.VND[u], a.VD[u]);
                     EXPECT_EQ(a.defprob_now[u], 1.0);
                     EXPECT_DOUBLE_EQ(a.payH_ND[u], 0.95 * s / 100.0);
-                    EXPECT_DOUBLE_EQ(a.payL_ND[u], std::max(0.0, 0.15 * s / 100.0 - HOLDING_COST));
+                    EXPECT_DOUBLE_EQ(a.payL_ND[u], std::max(0.0, 0.15 * s / 100.0 - mc.HOLDING_COST));
                 } else {
                     EXPECT_GT(a.VND[u], a.VD[u]);
                     EXPECT_EQ(a.defprob_now[u], 0.0);
@@ -148,8 +151,8 @@ TEST_F(VfiIterate, EachStateReadsItsOwnRowAndDefaultPrices)
 // every output of the four states and nothing past them.
 TEST_F(VfiIterate, LaunchWritesExactlyTheStates)
 {
-    StateArrays a(2, 1, 2, 124);
-    GRID_Y_ND[0] = GRID_Y_ND[1] = 1.0;
+    StateArrays a(mc, 2, 1, 2, 124);
+    mc.GRID_Y_ND[0] = mc.GRID_Y_ND[1] = 1.0;
     device::launch("vfi_iterate", a.n, [&a](int t) { a.run(t); });
     for (const std::vector<double>* out : a.outputs()) {
         for (int t = 0; t < a.n; ++t) EXPECT_NE((*out)[static_cast<size_t>(t)], kUntouched) << "state " << t;
@@ -163,17 +166,17 @@ TEST_F(VfiIterate, LaunchWritesExactlyTheStates)
 TEST_F(VfiIterate, ParallelLaunchEqualsSerialLoop)
 {
     const int ny = 3, nmpr = 2, nb = 40;
-    StateArrays serial(ny, nmpr, nb);
+    StateArrays serial(mc, ny, nmpr, nb);
     for (int iy = 0; iy < ny; ++iy) {
-        GRID_Y_ND[iy] = 0.9 + 0.1 * iy;
-        GRID_U_YD[iy] = -1.4 + 0.05 * iy;
+        mc.GRID_Y_ND[iy] = 0.9 + 0.1 * iy;
+        mc.GRID_U_YD[iy] = -1.4 + 0.05 * iy;
     }
-    for (int ib = 0; ib < nb; ++ib) GRID_B[ib] = 1.5 * ib / (nb - 1);
+    for (int ib = 0; ib < nb; ++ib) mc.GRID_B[ib] = 1.5 * ib / (nb - 1);
     for (int iy = 0; iy < ny; ++iy) {
         for (int impr = 0; impr < nmpr; ++impr) {
             for (int ib = 0; ib < nb; ++ib) {
                 const size_t s = static_cast<size_t>(state(iy, impr, ib));
-                const double b = GRID_B[ib];
+                const double b = mc.GRID_B[ib];
                 const double risk = std::min(1.0, b * b / (1.0 + 0.3 * iy + 0.2 * impr));
                 serial.defprob[s] = risk;
                 serial.qH_ND[s] = 0.95 * (1.0 - risk);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "solver/constant_upload.h"
+#include "model/reentry_tables.h"
 
 namespace {
 
