@@ -4,13 +4,14 @@
 // them. A strategy uses it on the solves it can afford to lose, so that a
 // stalled step costs a window of passes, not maxiters.
 //
-// Measured on the score trajectories of the baseline and a neighbourhood of
-// it (strategy_benchmark trajectories; docs/performance.md): no solve that
-// converged went 475 passes without a 10 % gain on its best score, except
-// the baseline's own plain solve, which goes 625 (between passes 1,000 and
-// 1,700) and then converges; with a window of 800 none is stopped, and the
-// solves that never converge stop after 2,000 passes on average instead of
-// running to maxiters.
+// Measured on the score trajectories of the baseline and 11 neighbours,
+// each under the plain schedule and the damping portfolio's seven
+// (strategy_benchmark trajectories; docs/performance.md): of the 16 solves
+// that converged none went 500 passes without a 10 % gain on its best
+// score, except the baseline's own plain solve, which goes 625 (between
+// passes 1,000 and 1,700) and then converges; with a window of 800 none is
+// stopped, and the 80 that never converge stop after 2,141 passes on
+// average (1,410 at the earliest) instead of running to maxiters.
 #pragma once
 
 #include <vector>
