@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "solver/solution_check.h"
+
 namespace {
 
 // One field per moment, in the order of kMomentNames, reading `member`: the
@@ -71,12 +73,18 @@ const OutputTable& MomentsTable()
 
 Output MomentsOutput(const Moments& moments) { return {&MomentsTable(), &moments, {}}; }
 
+namespace {
+
+Refusal moments_failed() { return {"Moments", "Error computing the moments."}; }
+
+}  // namespace
+
 Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments& moments)
 {
     Partition part;
     StationaryDistribution dist;
     if (Refusal r = ComputeChain(parms, solution, part, dist)) return r;
-    ExactMoments(parms, solution, part, dist, moments);
+    if (ExactMoments(parms, solution, part, dist, moments)) return FailureOrInterrupt(moments_failed());
     return {};
 }
 
@@ -141,16 +149,18 @@ const OutputTable& PathMomentsTable()
 
 Output PathMomentsOutput(const PathMomentsRecord& record) { return {&PathMomentsTable(), &record, {}}; }
 
-Refusal ComputePathMoments(const Parms& parms, const std::array<PathsField, kPathsFields>& fields,
-                           const std::vector<PathOption>& options, PathMomentsRecord& record)
+Refusal ComputePathMoments(const Parms& parms, const SolutionView& solution,
+                           const std::array<PathsField, kPathsFields>& fields, const std::vector<PathOption>& options,
+                           PathMomentsRecord& record)
 {
     SampleOptions sample_options;
     std::string message;
     if (ReadSampleOptions(options, sample_options, message)) return RefusalOf("BadOption", message);
     PathsView view;
     if (Refusal r = ReadPathsOf(parms, fields, view)) return r;
+    if (Refusal r = CheckSolution(parms, solution, 0, moments_failed())) return r;
     if (PathMoments(parms, view, record.moments) ||
         ComputeSampleMoments(parms, view, sample_options, record.samples))
-        return {"Moments", "Error computing the moments."};
+        return FailureOrInterrupt(moments_failed());
     return {};
 }

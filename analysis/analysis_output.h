@@ -23,7 +23,7 @@ const OutputTable& MomentsTable();
 Output MomentsOutput(const Moments& moments);
 
 // The exact moments under the stationary distribution; the refusals of
-// ComputeChain.
+// ComputeChain, Interrupted when the user asked to stop.
 Refusal ComputeMoments(const Parms& parms, const SolutionView& solution, Moments& moments);
 
 // The moments of simulated paths and of their samples.
@@ -41,8 +41,10 @@ Output PathMomentsOutput(const PathMomentsRecord& record);
 
 // The moments of simulated paths given as the host holds their fields, with
 // the options of the samples: BadOption for an option ReadSampleOptions
-// refuses, BadPaths naming the field ReadPaths refuses, Moments when they
-// fail.
-Refusal ComputePathMoments(const Parms& parms, const std::array<PathsField, kPathsFields>& fields,
-                           const std::vector<PathOption>& options, PathMomentsRecord& record);
+// refuses, BadPaths naming the field ReadPaths refuses, the refusals of
+// CheckSolution for the result they come with, Moments when they fail,
+// Interrupted when the user asked to stop.
+Refusal ComputePathMoments(const Parms& parms, const SolutionView& solution,
+                           const std::array<PathsField, kPathsFields>& fields, const std::vector<PathOption>& options,
+                           PathMomentsRecord& record);
 

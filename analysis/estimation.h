@@ -113,6 +113,7 @@ ParmView ViewWithValues(const ParmView& base, const EstimationProblem& problem, 
 struct Evaluation {
     std::vector<double> values;
     std::array<double, kMoments> moments{};  // every moment of liquidityMoments; NaN when none were found
+    std::array<double, kEdgeMasses> edge_mass{NAN, NAN, NAN};  // the moments' masses at the grids' edges
     double objective = 0;
     bool converged = false;  // the solve converged and the moments were found
     std::string route;       // the solves of the strategy (RouteSteps)

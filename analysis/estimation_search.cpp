@@ -26,18 +26,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct ViewedSolution {
     std::vector<double> idx_bchoice;
     SolutionView view;
-    explicit ViewedSolution(const Solution& s) : idx_bchoice(s.idx_bchoice.begin(), s.idx_bchoice.end())
+    explicit ViewedSolution(const Solution& s)
+        : idx_bchoice(s.idx_bchoice.begin(), s.idx_bchoice.end()), view(ViewOfSolution(s))
     {
-        view = {s.CVD.data(),     s.CVND.data(),    s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(),
-                s.qL_D.data(),    s.defprob.data(), s.defthresh.data(), idx_bchoice.data()};
-        view.iter = s.iter;
-        view.err_qH_ND = s.err_qH_ND;
-        view.err_qL_ND = s.err_qL_ND;
-        view.err_qH_D = s.err_qH_D;
-        view.err_qL_D = s.err_qL_D;
-        view.err_defprob = s.err_defprob;
-        view.err_CVD = s.err_CVD;
-        view.err_CVND = s.err_CVND;
+        view.idx_bchoice = idx_bchoice.data();
     }
 };
 
@@ -165,6 +157,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
 {
     e.values = values;
     e.moments.fill(kNaN);
+    e.edge_mass.fill(kNaN);
     e.objective = kNaN;
     e.converged = false;
     e.route.clear();
@@ -201,11 +194,13 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
     Moments mom;
     const Refusal why = ComputeMoments(solution->parms, viewed.view, mom);
     e.seconds = elapsed();
+    if (why.mnemonic == "Interrupted") return EstimationOutcome::Interrupted;
     if (why) {
         e.failure = why.message;
         return EstimationOutcome::Done;
     }
     e.moments = mom.value;
+    e.edge_mass = mom.edge_mass;
     e.objective = Objective(problem, e.moments);
     if (std::isnan(e.objective)) {
         e.failure = "a targeted moment is not a number";

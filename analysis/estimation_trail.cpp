@@ -16,6 +16,7 @@ std::string header(const EstimationProblem& problem)
     std::string h = "purpose,start";
     for (const std::string& key : problem.keys) h += "," + key;
     for (const char* name : kMomentNames) h += std::string(",") + name;
+    for (const char* name : kEdgeMassNames) h += std::string(",") + name;
     return h + ",objective,converged,seconds,route,failure";
 }
 
@@ -59,7 +60,7 @@ int read_file(const fs::path& path, const EstimationProblem& problem, TrailCache
         return 1;
     }
     const size_t n = problem.keys.size();
-    const size_t columns = 2 + n + kMoments + 5;
+    const size_t columns = 2 + n + kMoments + kEdgeMasses + 5;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         const std::vector<std::string> c = split(line);
@@ -76,9 +77,12 @@ int read_file(const fs::path& path, const EstimationProblem& problem, TrailCache
             e.values.push_back(x);
         }
         for (size_t i = 0; ok && i < static_cast<size_t>(kMoments); ++i) ok = parse(c[2 + n + i], e.moments[i]);
-        if (ok) ok = parse(c[2 + n + kMoments], e.objective) && parse(c[3 + n + kMoments], x);
+        const size_t m = n + kMoments;
+        for (size_t i = 0; ok && i < static_cast<size_t>(kEdgeMasses); ++i) ok = parse(c[2 + m + i], e.edge_mass[i]);
+        const size_t rest = m + kEdgeMasses;
+        if (ok) ok = parse(c[2 + rest], e.objective) && parse(c[3 + rest], x);
         e.converged = x != 0;
-        if (ok) ok = parse(c[4 + n + kMoments], e.seconds);
+        if (ok) ok = parse(c[4 + rest], e.seconds);
         if (!ok) {
             // A line cut short by a stop while it was written; the rest is kept.
             if (in.peek() == std::char_traits<char>::eof()) break;
@@ -86,8 +90,8 @@ int read_file(const fs::path& path, const EstimationProblem& problem, TrailCache
             why.message = "The trail " + path.string() + " holds a line that cannot be read: " + line;
             return 1;
         }
-        e.route = c[5 + n + kMoments];
-        e.failure = c[6 + n + kMoments];
+        e.route = c[5 + rest];
+        e.failure = c[6 + rest];
         cache.evaluations.push_back(std::move(e));
     }
     return 0;
@@ -147,6 +151,7 @@ void TrailFile::append(const Evaluation& e)
     std::fprintf(file_, "%s,%d", cell(e.purpose).c_str(), e.start);
     for (double v : e.values) std::fprintf(file_, ",%.17g", v);
     for (double m : e.moments) std::fprintf(file_, ",%.17g", m);
+    for (double m : e.edge_mass) std::fprintf(file_, ",%.17g", m);
     std::fprintf(file_, ",%.17g,%d,%.17g,%s,%s\n", e.objective, e.converged ? 1 : 0, e.seconds, cell(e.route).c_str(),
                  cell(e.failure).c_str());
     std::fflush(file_);

@@ -5,12 +5,14 @@
 // depend on the thread count.
 #include "analysis/moments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "solver/kernels/gauss_legendre21.h"
 #include "solver/kernels/reported_quantities.h"
 #include "solver/kernels/state_index.h"
@@ -145,12 +147,17 @@ struct Sums {
     }
 };
 
-Sums path_sums(const Parms& parms, const PathsView& p, size_t path)
+// How much work passes between two questions whether the user wants to
+// stop: periods of paths summed, paths of the jackknife, states of the exact
+// moments.
+constexpr size_t kPeriodsPerCheck = 1 << 20;
+constexpr size_t kPathsPerCheck = 1 << 16;
+constexpr size_t kStatesPerCheck = 1 << 12;
+
+// Adds the periods [begin, end) of the record to `s`, in order.
+void add_periods(const Parms& parms, const PathsView& p, size_t begin, size_t end, Sums& s)
 {
-    Sums s;
-    s.periods = static_cast<double>(p.periods);
-    const size_t begin = path * p.periods;
-    for (size_t at = begin; at < begin + p.periods; ++at) {
+    for (size_t at = begin; at < end; ++at) {
         if (p.default_event[at]) s.defaults += 1.0;
         if (p.in_default[at]) {
             s.in_default += 1.0;
@@ -179,16 +186,29 @@ Sums path_sums(const Parms& parms, const PathsView& p, size_t path)
         v[kTbLy] += tb * ly;
         v[kDisc] += 1.0 - p.qL[at] / p.qH[at];
     }
-    return s;
 }
 
+// 1 when the user asked to stop.
 int path_moments(const Parms& parms, const PathsView& p, Moments& out)
 {
     std::vector<Sums> per_path(p.paths);
     Sums total;
+    size_t unchecked = 0;
     for (size_t q = 0; q < p.paths; ++q) {
-        per_path[q] = path_sums(parms, p, q);
-        total.add(per_path[q], 1.0);
+        Sums& s = per_path[q];
+        s.periods = static_cast<double>(p.periods);
+        const size_t end = (q + 1) * p.periods;
+        for (size_t at = q * p.periods; at < end;) {
+            const size_t stop = std::min(end, at + kPeriodsPerCheck - unchecked);
+            add_periods(parms, p, at, stop, s);
+            unchecked += stop - at;
+            at = stop;
+            if (unchecked == kPeriodsPerCheck) {
+                if (interrupt::pending()) return 1;
+                unchecked = 0;
+            }
+        }
+        total.add(s, 1.0);
     }
     out.value = moments_of(total.pooled());
     out.from_paths = true;
@@ -203,13 +223,16 @@ int path_moments(const Parms& parms, const PathsView& p, Moments& out)
         kept.add(per_path[q], -1.0);
         return moments_of(kept.pooled());
     };
+    auto stopped = [](size_t q) { return (q + 1) % kPathsPerCheck == 0 && interrupt::pending(); };
     std::array<double, kMoments> mean{}, squares{};
     for (size_t q = 0; q < p.paths; ++q) {
+        if (stopped(q)) return 1;
         const std::array<double, kMoments> e = leave_out(q);
         for (size_t k = 0; k < kMoments; ++k) mean[k] += e[k];
     }
     for (size_t k = 0; k < kMoments; ++k) mean[k] /= P;
     for (size_t q = 0; q < p.paths; ++q) {
+        if (stopped(q)) return 1;
         const std::array<double, kMoments> e = leave_out(q);
         for (size_t k = 0; k < kMoments; ++k) squares[k] += (e[k] - mean[k]) * (e[k] - mean[k]);
     }
@@ -236,8 +259,8 @@ std::array<double, kEdgeMasses> edge_masses(const Parms& parms, const Stationary
 
 }  // namespace
 
-void ExactMoments(const Parms& parms, const SolutionView& solution, const Partition& part,
-                  const StationaryDistribution& dist, Moments& out)
+int ExactMoments(const Parms& parms, const SolutionView& solution, const Partition& part,
+                 const StationaryDistribution& dist, Moments& out)
 {
     const size_t n = dist.good.size();
     Expectations e;
@@ -256,6 +279,7 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     double weight = 0.0;
     std::array<double, kMeans> sum{};
     for (size_t s = 0; s < n; ++s) {
+        if ((s + 1) % kStatesPerCheck == 0 && interrupt::pending()) return 1;
         const StateIndex st = decompose_state(static_cast<int>(s), parms.gridsize_b, parms.gridsize_mpr);
         const size_t ib = static_cast<size_t>(st.ib);
         const size_t row = s - ib;
@@ -292,6 +316,7 @@ void ExactMoments(const Parms& parms, const SolutionView& solution, const Partit
     out.from_paths = false;
     out.periods = INFINITY;
     out.edge_mass = edge_masses(parms, dist);
+    return 0;
 }
 
 std::string EdgeMassWarning(const Parms& parms, const Moments& moments)

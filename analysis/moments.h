@@ -57,9 +57,10 @@ std::string EdgeMassWarning(const Parms& parms, const Moments& moments);
 // The exact moments of the solution under its stationary distribution: over
 // the states at the start of a period and, within a state, over m on each
 // repaid interval of `partition` (a 21-point Gauss-Legendre rule of the
-// truncated normal density for the functions of consumption).
-void ExactMoments(const Parms& parms, const SolutionView& solution, const Partition& partition,
-                  const StationaryDistribution& dist, Moments& moments);
+// truncated normal density for the functions of consumption). Returns 0, or
+// 1 when the user asked to stop (platform/interrupt.h), with nothing printed.
+int ExactMoments(const Parms& parms, const SolutionView& solution, const Partition& partition,
+                 const StationaryDistribution& dist, Moments& moments);
 
 // Simulated paths as the moments read them: periods x paths arrays, period
 // fastest (one column per path), as simulateLiquidityModel records them.
@@ -74,7 +75,8 @@ struct PathsView {
 
 // The moments pooled over all periods of all paths, each with its jackknife
 // standard error (leaving out one path at a time); `parms` gives the debt
-// grid. Returns 0, or 1 after printing that memory ran out.
+// grid. Returns 0, or 1 after printing that memory ran out or when the user
+// asked to stop, with nothing printed.
 int PathMoments(const Parms& parms, const PathsView& paths, Moments& moments);
 
 // The fields of the paths the analyses read, in the order they are checked:

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 const std::vector<const char*> kSampleOptionNames = {"sample_length", "detrend", "hp_lambda",
                                                      "exclude_after_reentry"};
@@ -134,7 +135,12 @@ int compute(const Parms& parms, const PathsView& p, const SampleOptions& o, Samp
     const Detrender detrender(T, o.detrend, o.hp_lambda);
     std::vector<double> work(2 * kSeries * T);
     std::vector<std::array<double, kSampleMoments>> each(starts.size());
-    for (size_t i = 0; i < starts.size(); ++i) each[i] = sample_moments(parms, p, starts[i], detrender, work);
+    // Ask whether the user wants to stop every few thousand samples.
+    constexpr size_t kSamplesPerCheck = 1 << 12;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if ((i + 1) % kSamplesPerCheck == 0 && interrupt::pending()) return 1;
+        each[i] = sample_moments(parms, p, starts[i], detrender, work);
+    }
 
     // Per moment, over the samples in which it is a finite number.
     std::vector<double> column;

@@ -59,6 +59,7 @@ struct SampleMoments {
 };
 
 // The moments of the samples of `paths`; `parms` gives the debt grid.
-// Returns 0, or 1 after printing that memory ran out.
+// Returns 0, or 1 after printing that memory ran out or when the user asked
+// to stop (platform/interrupt.h), with nothing printed.
 int ComputeSampleMoments(const Parms& parms, const PathsView& paths, const SampleOptions& options,
                          SampleMoments& moments);

@@ -18,6 +18,7 @@
 
 #include "model/reentry_tables.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "solver/kernels/state_index.h"
 #include "solver/simulate_output.h"
 
@@ -134,7 +135,8 @@ struct HalfSteps {
     }
 };
 
-// Strongly connected components (Tarjan's algorithm without recursion).
+// Strongly connected components (Tarjan's algorithm without recursion);
+// -1 when the user asked to stop, which it asks every 2^20 steps.
 int64_t components(const HalfSteps& g, std::vector<int64_t>& comp)
 {
     const int64_t N = g.nodes();
@@ -146,7 +148,7 @@ int64_t components(const HalfSteps& g, std::vector<int64_t>& comp)
     };
     std::vector<Frame> calls;
     comp.assign(static_cast<size_t>(N), -1);
-    int64_t next = 0, found = 0;
+    int64_t next = 0, found = 0, steps = 0;
     auto visit = [&](int64_t v) {
         index[static_cast<size_t>(v)] = low[static_cast<size_t>(v)] = next++;
         stack.push_back(v);
@@ -157,6 +159,7 @@ int64_t components(const HalfSteps& g, std::vector<int64_t>& comp)
         if (index[static_cast<size_t>(root)] >= 0) continue;
         visit(root);
         while (!calls.empty()) {
+            if ((++steps & 0xFFFFF) == 0 && interrupt::pending()) return -1;
             const int64_t v = calls.back().v;
             const int64_t k = calls.back().k;
             if (k < g.count(v)) {
@@ -196,12 +199,13 @@ void describe_state(const Chain& c, int64_t v, char* text, size_t size)
 }
 
 // The one closed class of the chain, as a mask of its nodes, and its period;
-// 2 when there are several.
+// 2 when there are several, 1 when the user asked to stop.
 int closed_class(const Chain& c, std::vector<char>& recurrent, int& period)
 {
     const HalfSteps g{c};
     std::vector<int64_t> comp;
     const int64_t found = components(g, comp);
+    if (found < 0) return 1;
     std::vector<char> closed(static_cast<size_t>(found), 1);
     for (int64_t u = 0; u < g.nodes(); ++u)
         for (int64_t k = 0; k < g.count(u); ++k)
@@ -396,6 +400,7 @@ int compute(const Parms& parms, const Partition& part, StationaryDistribution& d
     int it = 0;
     double bound = INFINITY;
     while (it < kStationaryMaxIterations) {
+        if (interrupt::pending()) return 1;
         step(c, Py, Px, x, y, work);
         ++it;
         double total = 0.0;
@@ -427,7 +432,7 @@ int compute(const Parms& parms, const Partition& part, StationaryDistribution& d
     }
     bool direct = false;
     if (!(bound <= kStationaryTolerance) && class_entries(c, recurrent) <= kDirectMaxEntries) {
-        if (solve_directly(c, parms, recurrent, x)) return 1;
+        if (interrupt::pending() || solve_directly(c, parms, recurrent, x)) return 1;
         // Its error: the L1 change of one more step.
         step(c, Py, Px, x, y, work);
         bound = 0.0;
@@ -475,5 +480,5 @@ Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition
         return {"NotUnique", "The chain of the solved model has no unique stationary distribution."};
     case StationaryOutcome::Failed: break;
     }
-    return {"NotFound", "Error computing the stationary distribution."};
+    return FailureOrInterrupt({"NotFound", "Error computing the stationary distribution."});
 }

@@ -36,11 +36,15 @@ enum class StationaryOutcome { Found, NotUnique, Failed };
 
 // NotUnique: the chain has more than one closed class of states; Failed: the
 // policy is not a number somewhere, memory ran out or the iteration did not
-// reach the tolerance. Either way the reason has been printed.
+// reach the tolerance (the reason printed), or the user asked to stop
+// (platform/interrupt.h; nothing printed), which it asks once per iteration
+// of the chain.
 StationaryOutcome ComputeStationary(const Parms& parms, const Partition& partition, StationaryDistribution& dist);
 
 // The exact policy's partition (on `device`) and the stationary distribution
 // of a solved model, as every entry that needs the distribution computes
-// them. Refusal Policy, NotUnique or NotFound when they cannot be found.
+// them, once the result has passed CheckSolution. Refusal NotSolution (and
+// the others of CheckSolution), Policy, NotUnique or NotFound when they
+// cannot be found, Interrupted when the user asked to stop.
 Refusal ComputeChain(const Parms& parms, const SolutionView& solution, Partition& partition,
                      StationaryDistribution& dist, int device = 0);

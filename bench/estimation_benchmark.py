@@ -54,8 +54,9 @@ def main():
     base = lv.baseline_parameters()
     base.update(gridsize_tfp=args.grid[0], gridsize_mpr=args.grid[1], gridsize_b=args.grid[2])
     print(f"grid {' x '.join(map(str, args.grid))}, {cores} cores, {args.starts} starts")
-    local = dict(threads_per_worker=1, processes=True, dashboard_address=None, silence_logs=logging.CRITICAL,
-                 scheduler_kwargs={"dashboard_address": ":0"})
+    # Every socket on the loopback, as the package's own clusters.
+    local = dict(threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None,
+                 silence_logs=logging.CRITICAL, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
     with LocalCluster(n_workers=cores, **local) as cluster, Client(cluster) as client:
         for bounds, truth, names in [c for c in CASES if len(c[0]) in args.keys]:
             p = {**base, **truth}

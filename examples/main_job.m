@@ -2,7 +2,7 @@
 %   Run it from the build folder with the module folder, toolbox/ and examples/ on
 %   the path:
 %     cd <build>
-%     octave-cli --no-gui --norc --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/toolbox', '<repo>/examples'); main_job"
+%     octave-cli --no-gui --norc --no-history --quiet --no-window-system --eval "addpath('<build>/cpu', '<repo>/toolbox', '<repo>/examples'); main_job"
 %   The script solves baseline_parameters() on device 0 with a progress
 %   line every 50 iterations, prints the iteration count and the final
 %   errors, prints the summary of summarizeLiquiditySolution (with the

@@ -124,7 +124,7 @@ int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits)
     }
 }
 
-int32_t CheckParms(const Parms& p, bool verdict)
+int32_t CheckParms(const Parms& p, bool verdict_when_satisfied)
 {
     const std::vector<KeySpec<Parms>>& table = ParameterTable<Parms>();
     bool failed = WarnNonFinite(p, table);
@@ -169,7 +169,10 @@ int32_t CheckParms(const Parms& p, bool verdict)
          "warning: invalid update weights detected.\n");
     failed = WarnUnnamedRanges(tests) || failed;
 
-    if (verdict) console::print(failed ? "Parameters do not satisfy checks.\n" : "Parameters satisfy checks.\n");
+    if (failed)
+        console::print("Parameters do not satisfy checks.\n");
+    else if (verdict_when_satisfied)
+        console::print("Parameters satisfy checks.\n");
     return failed ? 1 : 0;
 }
 

@@ -99,8 +99,10 @@ int32_t ReadParms(Parms& parms, const ParmView& view, GridLimits limits);
 
 // Plausibility tests: one warning per failed test (the finiteness of every
 // double key, the range of every key in the table, the order of the m-shock
-// bounds) and, with `verdict`, a verdict line.
-int32_t CheckParms(const Parms& parms, bool verdict = true);
+// bounds) and a verdict line (only when a test failed, unless
+// `verdict_when_satisfied`: the analyses of a solution run the checks on
+// every call and stay silent when they pass).
+int32_t CheckParms(const Parms& parms, bool verdict_when_satisfied = true);
 
 // One line per parameter, the grid ends and the update schedule.
 void PrintParms(const Parms& parms);

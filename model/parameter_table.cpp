@@ -28,6 +28,20 @@ bool TruncateToInt32(double x, int32_t& out)
     return true;
 }
 
+int32_t OutsideInt32(const char* key, double x)
+{
+    // Written as MATLAB and Octave write them.
+    char given[32];
+    if (std::isnan(x))
+        std::snprintf(given, sizeof given, "NaN");
+    else if (std::isinf(x))
+        std::snprintf(given, sizeof given, x > 0 ? "Inf" : "-Inf");
+    else
+        std::snprintf(given, sizeof given, "%g", x);
+    console::print("Unable to read parameter %s: expected a number within the int32 range, got %s.\n", key, given);
+    return 1;
+}
+
 namespace {
 
 // The field `key` of element 1 when it holds a full real double array.
@@ -36,6 +50,24 @@ const ParmField* numeric_field(const ParmView& view, const char* key)
     if (!view.has_element) return nullptr;
     const ParmField* f = view.find(key);
     return f && f->numeric ? f : nullptr;
+}
+
+// The field `key` when it holds a full real double array, or null after
+// printing why not: the bare "Unable to read parameter KEY" when the
+// structure lacks it, else `expected` and the class the host names.
+const ParmField* usable_field(const ParmView& view, const char* key, const char* expected)
+{
+    const ParmField* f = view.has_element ? view.find(key) : nullptr;
+    if (!f) {
+        UnableToRead(key);
+        return nullptr;
+    }
+    if (!f->numeric) {
+        console::print("Unable to read parameter %s: expected %s, got %s.\n", key, expected,
+                       f->kind.empty() ? "a value of another class" : f->kind.c_str());
+        return nullptr;
+    }
+    return f;
 }
 
 // Optimal-string-alignment distance: insertions, deletions, substitutions
@@ -60,9 +92,9 @@ size_t edit_distance(const std::string& a, const std::string& b)
 
 int32_t ReadParmScalar(double& dest, const ParmView& view, const char* key)
 {
-    const ParmField* f = numeric_field(view, key);
-    if (!f || f->count == 0) return UnableToRead(key);
-    if (f->count > 1) {
+    const ParmField* f = usable_field(view, key, "a real double scalar");
+    if (!f) return 1;
+    if (f->count != 1) {
         console::print("Unable to read parameter %s: expected a scalar, got %zu elements.\n", key, f->count);
         return 1;
     }
@@ -74,7 +106,7 @@ int32_t ReadParmScalar(int32_t& dest, const ParmView& view, const char* key)
 {
     double x = 0;
     if (ReadParmScalar(x, view, key)) return 1;
-    return TruncateToInt32(x, dest) ? 0 : UnableToRead(key);
+    return TruncateToInt32(x, dest) ? 0 : OutsideInt32(key, x);
 }
 
 int32_t ReadParmArray(double* dest, const ParmView& view, int32_t count, const char* key)
@@ -86,10 +118,16 @@ int32_t ReadParmArray(double* dest, const ParmView& view, int32_t count, const c
     return 0;
 }
 
-int32_t ReadParmVector(std::vector<double>& dest, const ParmView& view, int32_t count, const char* key)
+int32_t ReadParmVector(std::vector<double>& dest, const ParmView& view, int32_t count, const char* key,
+                       const char* per)
 {
-    const ParmField* f = numeric_field(view, key);
-    if (!f || count < 0 || f->count != static_cast<size_t>(count)) return UnableToRead(key);
+    const ParmField* f = usable_field(view, key, "a real double array");
+    if (!f) return 1;
+    if (count < 0 || f->count != static_cast<size_t>(count)) {
+        console::print("Unable to read parameter %s: expected %d element%s (%s), got %zu.\n", key, count,
+                       count == 1 ? "" : "s", per, f->count);
+        return 1;
+    }
     dest.assign(static_cast<size_t>(count), 0.0);
     return ReadParmArray(dest.data(), view, count, key) ? UnableToRead(key) : 0;
 }

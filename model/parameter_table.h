@@ -118,13 +118,15 @@ int32_t UnableToRead(const char* key);
 // is undefined (NaN, infinite or outside the int32 range).
 bool TruncateToInt32(double x, int32_t& out);
 
-// The field `key` when it holds values the reader can take (a non-empty, full,
-// real double array), or null after printing "Unable to read parameter KEY".
-const ParmField* UsableField(const ParmView& view, const char* key);
+// "Unable to read parameter KEY: expected a number within the int32 range,
+// got X." and a newline; always 1.
+int32_t OutsideInt32(const char* key, double x);
 
-// A scalar key: exactly one element. An int32 destination takes the value
-// truncated toward zero and refuses NaN, infinities and values outside the
-// int32 range. Returns 0, or 1 after printing why.
+// A scalar key: exactly one element of a real double array. An int32
+// destination takes the value truncated toward zero and refuses NaN,
+// infinities and values outside the int32 range. Returns 0, or 1 after
+// printing "Unable to read parameter KEY", alone for a key the structure
+// lacks, else with what the key takes and what it holds.
 int32_t ReadParmScalar(double& dest, const ParmView& view, const char* key);
 int32_t ReadParmScalar(int32_t& dest, const ParmView& view, const char* key);
 

@@ -9,8 +9,10 @@
 
 // Copies the `count` elements of array key `key` into `dest`, sized only once
 // the count is known to match. Returns 0, or 1 after printing "Unable to read
-// parameter KEY".
-int32_t ReadParmVector(std::vector<double>& dest, const ParmView& view, int32_t count, const char* key);
+// parameter KEY" with the count expected (`per`: what it counts) and the one
+// given, or the class given.
+int32_t ReadParmVector(std::vector<double>& dest, const ParmView& view, int32_t count, const char* key,
+                       const char* per);
 
 template <class Record, class SizeCheck>
 int32_t ReadTable(Record& record, const std::vector<KeySpec<Record>>& table, const ParmView& view,
@@ -40,15 +42,15 @@ int32_t ReadTable(Record& record, const std::vector<KeySpec<Record>>& table, con
             }
             break;
         case KeyType::PerRegime:
-            if (ReadParmVector(record.*k.reals, view, regimes, k.key)) return 1;
+            if (ReadParmVector(record.*k.reals, view, regimes, k.key, "one per update regime")) return 1;
             break;
         case KeyType::PerSwitch: {
             std::vector<double> values;
-            if (ReadParmVector(values, view, regimes - 1, k.key)) return 1;
+            if (ReadParmVector(values, view, regimes - 1, k.key, "one per change of regime")) return 1;
             std::vector<int32_t>& dest = record.*k.integers;
             dest.assign(values.size(), 0);
             for (size_t i = 0; i < values.size(); ++i)
-                if (!TruncateToInt32(values[i], dest[i])) return UnableToRead(k.key);
+                if (!TruncateToInt32(values[i], dest[i])) return OutsideInt32(k.key, values[i]);
             break;
         }
         }

@@ -16,6 +16,10 @@ struct ParmField {
     bool numeric = false;
     size_t count = 0;
     const double* data = nullptr;
+    // What a value that is not numeric holds, in the host's words ("int32",
+    // "logical", "char", "complex double", "None"), for the reader's
+    // message; empty when the host cannot tell.
+    std::string kind;
 };
 
 struct ParmView {

@@ -1,5 +1,7 @@
 #include "model/refusal.h"
 
+#include "platform/interrupt.h"
+
 namespace {
 
 std::string input(int position)
@@ -26,3 +28,9 @@ Refusal InputNotNumber(int position) { return {"InputNotDouble", input(position)
 Refusal InputNotRealScalar(int position) { return {"InputNotScalar", input(position) + " must be a real scalar."}; }
 
 Refusal ParametersUnreadable() { return {"ReadParms", "Error reading parameters."}; }
+
+Refusal FailureOrInterrupt(const Refusal& failure)
+{
+    if (!interrupt::pending()) return failure;
+    return {"Interrupted", "Interrupted by the user; every array of the call is released and no result is returned."};
+}

@@ -26,3 +26,11 @@ Refusal InputNotRealScalar(int position);       // InputNotScalar: "Input[k] mus
 
 // ReadParms: "Error reading parameters." (the reader has printed why).
 Refusal ParametersUnreadable();
+
+// What a computation that polls the user's request to stop
+// (platform/interrupt.h) reports when it has failed: Interrupted
+// ("Interrupted by the user; ...") when the request is open, else `failure`.
+// The computations stop silently, and the request stays open, so that a
+// caller that runs several of them stops too; the entry that raises the
+// refusal closes it.
+Refusal FailureOrInterrupt(const Refusal& failure);

@@ -57,15 +57,28 @@ int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& s)
     const size_t n = static_cast<size_t>(parms.gridsize_b) * nmpr * ny;
     const char* state = "gridsize_b*gridsize_mpr*gridsize_tfp";
 
+    // The seven iterated arrays, which the analyses read, hold finite numbers
+    // in every solve (as an initial guess must); the threshold may be
+    // infinite where the m shock is not truncated.
     struct StateField {
         const char* name;
         const double** data;
+        bool finite;
     };
-    const StateField states[] = {{"CVD", &s.CVD},         {"CVND", &s.CVND},           {"qH_ND", &s.qH_ND},
-                                 {"qL_ND", &s.qL_ND},     {"qH_D", &s.qH_D},           {"qL_D", &s.qL_D},
-                                 {"defprob", &s.defprob}, {"defthresh", &s.defthresh}, {"idx_bchoice", &s.idx_bchoice}};
-    for (const StateField& f : states)
+    const StateField states[] = {{"CVD", &s.CVD, true},           {"CVND", &s.CVND, true},
+                                 {"qH_ND", &s.qH_ND, true},       {"qL_ND", &s.qL_ND, true},
+                                 {"qH_D", &s.qH_D, true},         {"qL_D", &s.qL_D, true},
+                                 {"defprob", &s.defprob, true},   {"defthresh", &s.defthresh, false},
+                                 {"idx_bchoice", &s.idx_bchoice, false}};
+    for (const StateField& f : states) {
         if (!(*f.data = field_data(result, f.name, n, state))) return 1;
+        for (size_t i = 0; f.finite && i < n; ++i)
+            if (!std::isfinite((*f.data)[i])) {
+                console::print("Field %s of the result holds %s at element %zu: a solution holds finite numbers.\n",
+                               f.name, std::isnan((*f.data)[i]) ? "NaN" : "an infinity", i + 1);
+                return 1;
+            }
+    }
 
     struct ScalarField {
         const char* name;
@@ -109,11 +122,20 @@ bool SolutionConverged(const SolutionView& s, const Parms& parms)
                            s.err_CVND);
 }
 
+Refusal ReadCheckedParms(const ParmView& params, Parms& parms)
+{
+    if (ReadParms(parms, params, GridLimits::Solver)) return ParametersUnreadable();
+    // The solver's checks, silent when they pass: an analysis runs them on
+    // every call.
+    if (CheckParms(parms, false)) return {"CheckParms", "Error with parameter(s)."};
+    return {};
+}
+
 Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
                           std::string& warning)
 {
     warning.clear();
-    if (ReadParms(parms, params, GridLimits::Solver)) return ParametersUnreadable();
+    if (Refusal r = ReadCheckedParms(params, parms)) return r;
     if (ReadSolution(result, parms, solution))
         return {"BadSolution", "Input[1] is not a runLiquidityVfi result of these parameters."};
     if (!SolutionConverged(solution, parms))

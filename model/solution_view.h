@@ -21,18 +21,26 @@ struct SolutionView {
 
 // Fills `solution` from the fields of a result. Every field of a
 // runLiquidityVfi result must be there, numeric and of the size the grids of
-// `parms` give it, and the grids and transition matrices it carries must be
-// those `parms` builds. Returns 0, or 1 after printing what is wrong.
+// `parms` give it, the seven iterated arrays finite, and the grids and
+// transition matrices it carries must be those `parms` builds. Returns 0, or
+// 1 after printing what is wrong. Whether the arrays solve the model of
+// `parms` is for solver/solution_check.h to tell.
 int ReadSolution(const ParmView& result, const Parms& parms, SolutionView& solution);
 
 // The solver's own test: every price and default-probability error within
 // errtolQ and both value-function errors within errtolV (NaN fails).
 bool SolutionConverged(const SolutionView& solution, const Parms& parms);
 
+// The parameters of an analysis: ReadParms with the solver's grid limits,
+// then the solver's parameter checks (silent when they pass). Refusal
+// ReadParms or CheckParms once the reader or the checks have printed why.
+Refusal ReadCheckedParms(const ParmView& params, Parms& parms);
+
 // The parameters and the result an analysis entry takes, read as every such
-// entry reads them: ReadParms with the solver's grid limits, then
-// ReadSolution. Refusal ReadParms or BadSolution once the reader has printed
-// why; `warning` is the NotConverged warning of a result that fails
-// SolutionConverged, else empty.
+// entry reads them: ReadCheckedParms, then ReadSolution. Refusal ReadParms, CheckParms or
+// BadSolution once the reader or the checks have printed why; `warning` is
+// the NotConverged warning of a result that fails SolutionConverged, else
+// empty. Whether the result solves the model of the parameters is for
+// CheckSolution (solver/solution_check.h) to tell, where the analysis runs.
 Refusal ReadAnalysisInput(const ParmView& params, const ParmView& result, Parms& parms, SolutionView& solution,
                           std::string& warning);

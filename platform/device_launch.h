@@ -15,6 +15,7 @@
 // is done (platform/stage_team.h).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -22,12 +23,17 @@
 #include <vector>
 
 #include "platform/device_reduce.h"
+#include "platform/device_runtime.h"
+#include "platform/hostdev.h"
 
 #ifdef __CUDACC__
 #include <cuda_runtime.h>
 #else
 #include <omp.h>
 
+#include <atomic>
+
+#include "platform/interrupt.h"
 #include "platform/kernel_profile.h"
 #include "platform/stage_team.h"
 #endif
@@ -76,6 +82,14 @@ struct Maxima {
 
 // ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
 inline int block_count(int n) { return static_cast<int>(std::ceil(n * 0.0078125)); }
+
+// A kernel body shifted to start at item `begin`.
+template <class Body>
+struct Shifted {
+    int begin;
+    Body body;
+    LIQ_DEVICE void operator()(int t) const { body(begin + t); }
+};
 
 #ifdef __CUDACC__
 
@@ -143,8 +157,9 @@ template <class Body>
 int launch(const char* kernel, int n, Body body)
 {
     const profile::Scope timed(kernel);
-    const int chunk = chunk_size(n, omp_get_max_threads());
-#pragma omp parallel for schedule(dynamic, chunk) if (n > chunk)
+    const int threads = std::min(omp_get_max_threads(), kMaxThreads);
+    const int chunk = chunk_size(n, threads);
+#pragma omp parallel for schedule(dynamic, chunk) num_threads(threads) if (n > chunk)
     for (int t = 0; t < n; ++t) body(t);
     return 0;
 }
@@ -161,17 +176,50 @@ inline void book_stage(int thread, double& mark, const char* name)
     mark = now;
 }
 
+// Whether a run of stages over many items is to stop: thread 0 (the caller)
+// asks for the user's request (platform/interrupt.h) between its chunks, at
+// most every kStopCheckSeconds, and once it is open every thread skips the
+// chunks left, so that a pass over a large grid ends soon after a Ctrl-C;
+// its caller asks again after the pass and reports the stop, and discards
+// what the pass left. Runs over fewer than kStopCheckItems items never ask:
+// their passes are short, and how often a run asks does not depend on its
+// timing.
+constexpr int kStopCheckItems = 1 << 15;
+constexpr double kStopCheckSeconds = 0.1;
+
+class StopCheck {
+public:
+    explicit StopCheck(int items) : asks_(items >= kStopCheckItems), next_(asks_ ? profile::now() + kStopCheckSeconds : 0)
+    {
+    }
+    void after_chunk(int thread)
+    {
+        if (thread != 0 || !asks_ || profile::now() < next_) return;
+        next_ = profile::now() + kStopCheckSeconds;
+        if (interrupt::pending()) stopped_.store(true, std::memory_order_relaxed);
+    }
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+
+private:
+    bool asks_;
+    double next_;
+    std::atomic<bool> stopped_{false};
+};
+
 // Runs chunks of the stage of `gate` (chunk c holds the items [c * chunk,
 // min(count, (c + 1) * chunk)), run as run(c, begin, end)) until none is
-// left; the thread that finishes the last one calls last() and opens the
-// gate. Returns once the gate is open.
+// left, skipping them once `stop` says so; the thread that finishes the last
+// one calls last() and opens the gate. Returns once the gate is open.
 template <class Run, class Last>
-void run_chunks(StageGate& gate, int thread, int count, int chunk, Run run, Last last)
+void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& stop, Run run, Last last)
 {
     for (int c = gate.claim(thread); c < gate.chunks(); c = gate.claim(thread)) {
         const int begin = c * chunk;
         const int end = count - begin > chunk ? begin + chunk : count;
-        run(c, begin, end);
+        if (!stop.stopped()) {
+            run(c, begin, end);
+            stop.after_chunk(thread);
+        }
         if (gate.finish()) {
             last();
             gate.open();
@@ -193,10 +241,10 @@ int items(const Fused<Bodies...>& f)
 inline int items(const Maxima& m) { return m.n; }
 
 template <class Body>
-void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, Largest*)
+void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
 {
     run_chunks(
-        gate, thread, s.count, chunk,
+        gate, thread, s.count, chunk, stop,
         [&s](int, int begin, int end) {
             for (int t = begin; t < end; ++t) s.body(t);
         },
@@ -204,10 +252,10 @@ void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, L
 }
 
 template <class... Bodies>
-void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, Largest*)
+void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
 {
     run_chunks(
-        gate, thread, f.count, chunk,
+        gate, thread, f.count, chunk, stop,
         [&f](int, int begin, int end) {
             for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
         },
@@ -226,11 +274,11 @@ inline void fold_later(Largest& best, double value, int index)
 // chunk in `partial`); the thread that finishes the last chunk folds the
 // partials in chunk order, so value and position are those of a scan from
 // the first entry, whichever threads ran the chunks.
-inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, Largest* partial)
+inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest* partial)
 {
     const size_t k = m.arrays.size();
     run_chunks(
-        gate, thread, m.n, chunk,
+        gate, thread, m.n, chunk, stop,
         [&](int c, int begin, int end) {
             Largest* mine = partial + static_cast<size_t>(c) * kMaxMaxima;
             for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
@@ -250,7 +298,8 @@ inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk,
 }
 
 // Runs the stages in order on the calling thread's StageTeam (a team of its
-// own when it has none); returns 0. Every thread passes every stage's gate
+// own when it has none), until done or asked to stop (StopCheck); returns 0.
+// Every thread passes every stage's gate
 // in turn, so a thread that starts late finds the stages that are done open
 // and joins the first that is not.
 template <class... Stages>
@@ -278,14 +327,24 @@ int run_stages(const Stages&... stages)
     }
     std::vector<Largest> partial(most_chunks * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
+    StopCheck stop(largest);
     team->run([&](int thread) {
         size_t i = 0;
-        ((run_in_team(stages, gates[i], thread, chunks[i], partial.data()), book_stage(thread, mark, names[i]), ++i),
+        ((run_in_team(stages, gates[i], thread, chunks[i], stop, partial.data()), book_stage(thread, mark, names[i]),
+          ++i),
          ...);
     });
     return 0;
 }
 
 #endif
+
+// body(t) for every t in [begin, begin + n): one launch over part of the
+// items, for a caller that asks between parts whether to stop.
+template <class Body>
+int launch_range(const char* kernel, int begin, int n, Body body)
+{
+    return launch(kernel, n, Shifted<Body>{begin, body});
+}
 
 }  // namespace device

@@ -12,6 +12,10 @@
 
 namespace device {
 
+// The most CPU threads one call runs on: the entries refuse a larger count,
+// and the CPU backend holds OpenMP's count (OMP_NUM_THREADS) to it.
+constexpr int kMaxThreads = 1024;
+
 // Words the console lines use for this backend's device and its memory:
 // "GPU"/"GPU" for CUDA, "CPU"/"host" for the CPU backend.
 extern const char* const kDeviceWord;
@@ -23,7 +27,14 @@ int count();
 // Makes `ordinal` the current device.
 int select(int ordinal);
 
-// Free and total bytes of the current device's memory.
+// Whether device memory is host memory (the CPU backend): kernels can then
+// write a host buffer directly, and a result needs no second copy.
+extern const bool kHostMemory;
+
+// Free and total bytes of the current device's memory. On the CPU backend,
+// free is what this process can still take: the memory the system reports
+// available (page cache included), within the process's address-space limit
+// and its control group's memory limit.
 int memory_info(size_t* free_bytes, size_t* total_bytes);
 
 // Device memory of `bytes` bytes, or null after printing a message that names
@@ -31,6 +42,8 @@ int memory_info(size_t* free_bytes, size_t* total_bytes);
 void* allocate(size_t bytes, const char* what);
 void release(void* p);
 
+// A copy of 0 bytes copies nothing, whatever its pointers (an empty array's
+// may be null).
 int copy_to_device(void* dst, const void* src, size_t bytes, const char* what);
 int copy_to_host(void* dst, const void* src, size_t bytes, const char* what);
 

@@ -124,8 +124,8 @@ private:
 class StageTeam {
 public:
     // A team for stages of up to `items` items: as many threads as OpenMP
-    // would use (omp_get_max_threads()), but no more than the items keep
-    // busy. Fewer when the system refuses a thread.
+    // would use (omp_get_max_threads(), at most kMaxThreads), but no more
+    // than the items keep busy. Fewer when the system refuses a thread.
     explicit StageTeam(int items);
     ~StageTeam();
     StageTeam(const StageTeam&) = delete;

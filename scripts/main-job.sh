@@ -8,5 +8,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target liq_octave_cpu_modules
 cd "$root/build"
-octave-cli --no-gui --norc --quiet --no-window-system \
+octave-cli --no-gui --norc --no-history --quiet --no-window-system \
   --eval "addpath('$root/build/cpu', '$root/toolbox', '$root/examples'); main_job"

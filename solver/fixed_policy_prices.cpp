@@ -32,13 +32,8 @@ struct Replace {
 
 int price(const Parms& parms, const SolutionView& start, const Partition& part, int useDevice, FixedPolicyPrices& out)
 {
-    const int count = device::count();
-    if (useDevice < 0 || useDevice >= count) {
-        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
-        return 1;
-    }
     SolveConstants constants;
-    if (device::select(useDevice) || UploadConstants(parms, useDevice, constants)) return 1;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
     const ModelConstantsRef mc = constants.ref();
 
     const size_t n = part.def_prob.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/reentry_tables.h"
+#include "platform/console.h"
 #include "platform/device_runtime.h"
 
 LIQ_CONSTANT_BLOCK_STORAGE(ModelConstants, ModelConstantsRef);
@@ -46,4 +47,14 @@ int UploadConstants(const Parms& parms, int ordinal, SolveConstants& constants)
     FillModelConstants(parms, constants.values);
     constants.device_lock = device::lock_constant_memory(ordinal);
     return ModelConstantsRef::upload(constants.values) || device::synchronize("the constant upload");
+}
+
+int OpenDevice(const Parms& parms, int useDevice, SolveConstants& constants)
+{
+    const int count = device::count();
+    if (useDevice < 0 || useDevice >= count) {
+        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
+        return 1;
+    }
+    return device::select(useDevice) || UploadConstants(parms, useDevice, constants);
 }

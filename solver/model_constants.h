@@ -64,3 +64,8 @@ struct SolveConstants {
 // kernels on device `ordinal`, the current device, read. Returns 0, or 1
 // after printing what failed.
 int UploadConstants(const Parms& parms, int ordinal, SolveConstants& constants);
+
+// What a call that runs kernels on a checked record does first: refuses a
+// device that does not exist, selects it and uploads the constants. Returns
+// 0, or 1 after printing what failed.
+int OpenDevice(const Parms& parms, int useDevice, SolveConstants& constants);

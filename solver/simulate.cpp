@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/device_launch.h"
 #include "platform/device_runtime.h"
+#include "platform/interrupt.h"
 #include "solver/kernels/policy_partition.h"
 #include "solver/model_constants.h"
 
@@ -26,15 +27,24 @@ int upload(device::Array<T>& a, const T* host, size_t n, const char* what)
     return a.allocate(n, what) || device::copy_to_device(a.get(), host, n * sizeof(T), what);
 }
 
-// Selects the device and uploads the constants.
-int open_device(const Parms& parms, int useDevice, SolveConstants& constants)
+// The work of one launch between two questions whether the user wants to
+// stop: about a fifth of a second on one thread, in states of the sweep and
+// in periods of a path (a simulated period takes about a microsecond).
+constexpr int kStatesPerLaunch = 1 << 15;
+constexpr int kPeriodsPerLaunch = 1 << 18;
+
+// `body` for every state in launches of kStatesPerLaunch. Returns 1 after a
+// failed launch (printed) or when the user asked to stop (nothing printed).
+template <class Body>
+int launch_interruptible(const char* kernel, int n, Body body)
 {
-    const int count = device::count();
-    if (useDevice < 0 || useDevice >= count) {
-        console::print("Error: program requested device %d; only %d device(s) are available.\n", useDevice, count);
-        return 1;
+    for (int begin = 0; begin < n;) {
+        const int count = std::min(kStatesPerLaunch, n - begin);
+        if (device::launch_range(kernel, begin, count, body) || device::synchronize(kernel) || interrupt::pending())
+            return 1;
+        begin += count;
     }
-    return device::select(useDevice) || UploadConstants(parms, useDevice, constants);
+    return 0;
 }
 
 // The solution's arrays on the device and the partition the sweep finds on
@@ -70,12 +80,10 @@ int partition_on_device(const Parms& parms, ModelConstantsRef mc, const Solution
     const double* qL_D = d.qL_D.get();
     const double* defprob = d.defprob.get();
     const int states = static_cast<int>(n);
-    if (device::launch("policy_partition", states,
-                       [=] LIQ_LAMBDA(int t) {
-                           policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND,
-                                            qH_D, qL_D, CVND, defprob);
-                       }) ||
-        device::synchronize("policy_partition"))
+    if (launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
+            policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                             defprob);
+        }))
         return 1;
 
     std::vector<int32_t> host_counts(n);
@@ -88,18 +96,16 @@ int partition_on_device(const Parms& parms, ModelConstantsRef mc, const Solution
         return 1;
     RepaidInterval* intervals = d.intervals.get();
     const int64_t* offsets = d.offsets.get();
-    return device::launch("policy_partition", states,
-                          [=] LIQ_LAMBDA(int t) {
-                              policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND,
-                                               qL_ND, qH_D, qL_D, CVND, defprob);
-                          }) ||
-           device::synchronize("policy_partition");
+    return launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
+        policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
+                         defprob);
+    });
 }
 
 int compute_partition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& out)
 {
     SolveConstants constants;
-    if (open_device(parms, useDevice, constants)) return 1;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
     DevicePartition d;
     if (partition_on_device(parms, constants.ref(), solution, d)) return 1;
     const size_t n = state_count(parms);
@@ -155,41 +161,62 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
     for (size_t i = 0; i < ny; ++i) c_default[i] = ConsumptionInDefault(parms.grid_y_d[i], parms.clb);
 
     SolveConstants constants;
-    if (open_device(parms, useDevice, constants)) return 1;
+    if (OpenDevice(parms, useDevice, constants)) return 1;
     const ModelConstantsRef mc = constants.ref();
     DevicePartition d;
     if (partition_on_device(parms, mc, solution, d)) return 1;
 
     const size_t paths = static_cast<size_t>(o.paths);
+    const std::vector<uint8_t> no_default_yet(paths, 0);
     device::Array<double> P_y, P_mpr, y_default, c_def;
-    device::Array<int32_t> start_iy, start_impr, start_ib;
-    device::Array<uint8_t> start_default;
+    device::Array<int32_t> at_iy, at_impr, at_ib;
+    device::Array<uint8_t> at_default, was_default;
     if (upload(P_y, parms.P_y.data(), parms.P_y.size(), "P_y") ||
         upload(P_mpr, parms.P_mpr.data(), parms.P_mpr.size(), "P_mpr") ||
         upload(y_default, parms.grid_y_d.data(), ny, "the output in default") ||
         upload(c_def, c_default.data(), ny, "the consumption in default") ||
-        upload(start_iy, o.iy.data(), paths, "the initial TFP points") ||
-        upload(start_impr, o.impr.data(), paths, "the initial mpr points") ||
-        upload(start_ib, o.ib.data(), paths, "the initial debt points") ||
-        upload(start_default, o.in_default.data(), paths, "the initial standing"))
+        upload(at_iy, o.iy.data(), paths, "the initial TFP points") ||
+        upload(at_impr, o.impr.data(), paths, "the initial mpr points") ||
+        upload(at_ib, o.ib.data(), paths, "the initial debt points") ||
+        upload(at_default, o.in_default.data(), paths, "the initial standing") ||
+        upload(was_default, no_default_yet.data(), paths, "the standing of the period before"))
         return 1;
 
+    // Where device memory is host memory the kernel writes the caller's
+    // record itself; otherwise into a device record copied back at the end.
     const size_t count = static_cast<size_t>(o.periods) * paths;
     DeviceRecord rec;
+    PathRecord out = host;
     int failed = 0;
-    rec.each(host, [&](auto& a, auto*, const char* what) { failed = failed || a.allocate(count, what); });
-    if (failed) return 1;
+    if (!device::kHostMemory) {
+        rec.each(host, [&](auto& a, auto*, const char* what) { failed = failed || a.allocate(count, what); });
+        if (failed) return 1;
+        out = rec.pointers();
+    }
 
     const PathModel model{d.offsets.get(), d.intervals.get(), P_y.get(),       P_mpr.get(),
                           d.qH_ND.get(),   d.qL_ND.get(),     y_default.get(), c_def.get()};
-    const PathStart start{start_iy.get(), start_impr.get(), start_ib.get(), start_default.get()};
+    const PathState state{at_iy.get(), at_impr.get(), at_ib.get(), at_default.get(), was_default.get()};
     const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods};
-    const PathRecord out = rec.pointers();
-    if (device::launch("simulate_path", o.paths,
-                       [=] LIQ_LAMBDA(int p) { simulate_path(mc, p, model, start, draws, out); }) ||
-        device::synchronize("simulate_path"))
-        return 1;
+    // Blocks of paths x periods of about kPeriodsPerLaunch; every path of a
+    // block of periods before the next block.
+    const int steps = o.burn_in + o.periods;
+    const int path_block = std::min(o.paths, kPeriodsPerLaunch);
+    const int period_block = std::max(1, kPeriodsPerLaunch / path_block);
+    for (int from = 0; from < steps;) {
+        const int to = from + std::min(period_block, steps - from);
+        for (int first = 0; first < o.paths;) {
+            const int n = std::min(path_block, o.paths - first);
+            if (device::launch_range("simulate_path", first, n,
+                                     [=] LIQ_LAMBDA(int p) { simulate_path(mc, p, model, state, draws, from, to, out); }) ||
+                device::synchronize("simulate_path") || interrupt::pending())
+                return 1;
+            first += n;
+        }
+        from = to;
+    }
 
+    if (device::kHostMemory) return 0;
     rec.each(host, [&](const auto& a, auto* to, const char* what) {
         failed = failed || device::copy_to_host(to, a.get(), count * sizeof(*to), what);
     });
@@ -217,6 +244,28 @@ int SimulatePaths(const Parms& parms, const SolutionView& solution, const PathOp
         console::print("Error: unable to allocate host memory for the simulation.\n");
         return 1;
     }
+}
+
+size_t PathRecordBytes(const PathOptions& o)
+{
+    return static_cast<size_t>(o.periods) * static_cast<size_t>(o.paths) * (11 * sizeof(double) + 3);
+}
+
+int CheckPathMemory(const PathOptions& o, int useDevice, std::string& refusal)
+{
+    refusal.clear();
+    size_t free_bytes = 0, total_bytes = 0;
+    if (device::select(useDevice) || device::memory_info(&free_bytes, &total_bytes)) return 1;
+    const size_t need = PathRecordBytes(o);
+    if (need <= free_bytes) return 0;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "The paths need %.3g GiB of %s memory (%d periods x %d paths, %zu bytes each), but %.3g GiB are "
+                  "free: simulate fewer periods or paths per call.",
+                  static_cast<double>(need) * 0x1p-30, device::kMemoryWord, o.periods, o.paths,
+                  11 * sizeof(double) + 3, static_cast<double>(free_bytes) * 0x1p-30);
+    refusal = text;
+    return 1;
 }
 
 int TabulatePolicy(const Parms& parms, const Partition& part, PolicyTables& t)

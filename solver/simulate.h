@@ -4,7 +4,9 @@
 // caller names, with model constants of their own (solver/model_constants.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
@@ -21,7 +23,8 @@ struct Partition {
     std::vector<double> def_prob, def_thresh;
 };
 
-// Returns 0, or 1 after printing what failed.
+// Returns 0, or 1 after printing what failed or when the user asked to stop
+// (platform/interrupt.h), with nothing printed.
 int ComputePartition(const Parms& parms, const SolutionView& solution, int useDevice, Partition& partition);
 
 // The partition as the callers' arrays of liquidityPolicy. Per state (n, the
@@ -54,7 +57,22 @@ struct PathOptions {
     std::vector<uint8_t> in_default;
 };
 
+// The bytes of the record of `options`: periods x paths entries of eleven
+// doubles and three flags.
+size_t PathRecordBytes(const PathOptions& options);
+
+// Whether the record of `options` fits in the free memory of the device
+// `useDevice` (which exists), asked before the caller allocates it: where
+// device memory is host memory the caller's record is the only one, else the
+// device holds one copy beside it. Returns 0; or 1 with `refusal` saying what
+// the paths need and what is free; or 1 with `refusal` empty after printing
+// why the device could not be asked.
+int CheckPathMemory(const PathOptions& options, int useDevice, std::string& refusal);
+
 // Simulates the paths into `record`, whose arrays are host memory of
-// periods * paths entries each. Returns 0, or 1 after printing what failed.
+// periods * paths entries each, in blocks of periods, asking between them
+// whether the user wants to stop. Returns 0, or 1 after printing what failed
+// or when the user asked to stop (platform/interrupt.h), with nothing
+// printed.
 int SimulatePaths(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
                   const PathRecord& record);

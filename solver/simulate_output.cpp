@@ -1,5 +1,9 @@
 #include "solver/simulate_output.h"
 
+#include <string>
+
+#include "solver/solution_check.h"
+
 namespace {
 
 using E = Extent;
@@ -46,7 +50,8 @@ Refusal policy_failed() { return {"Policy", "Error computing the policy."}; }
 
 Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device)
 {
-    return ComputePartition(parms, solution, device, partition) ? policy_failed() : Refusal{};
+    if (Refusal r = CheckSolution(parms, solution, device, policy_failed())) return r;
+    return ComputePartition(parms, solution, device, partition) ? FailureOrInterrupt(policy_failed()) : Refusal{};
 }
 
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables)
@@ -77,9 +82,18 @@ const Shape kPathsShape{Layout::Grid, {E::Periods, E::Paths}};
 
 Refusal SimulationFailed() { return {"Simulate", "Error simulating the paths."}; }
 
+Refusal PrepareSimulation(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice)
+{
+    if (Refusal r = CheckSolution(parms, solution, useDevice, SimulationFailed())) return r;
+    std::string refusal;
+    if (CheckPathMemory(options, useDevice, refusal))
+        return refusal.empty() ? SimulationFailed() : Refusal{"OutOfMemory", refusal};
+    return {};
+}
+
 Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
                  const PathRecord& record)
 {
-    if (SimulatePaths(parms, solution, options, useDevice, record)) return SimulationFailed();
+    if (SimulatePaths(parms, solution, options, useDevice, record)) return FailureOrInterrupt(SimulationFailed());
     return {};
 }

@@ -14,8 +14,10 @@
 const OutputTable& PolicyTable();
 Output PolicyOutput(const Parms& parms, const PolicyTables& tables);
 
-// The exact policy's partition on `device`, and its tables; Policy when
-// either fails.
+// The exact policy's partition on `device`, and its tables, once the result
+// has passed CheckSolution (solver/solution_check.h, whose refusals they
+// return); Policy when either fails, Interrupted when the user asked to
+// stop.
 Refusal PartitionPolicy(const Parms& parms, const SolutionView& solution, Partition& partition, int device = 0);
 Refusal ComputePolicy(const Parms& parms, const SolutionView& solution, PolicyTables& tables);
 
@@ -35,6 +37,13 @@ extern const Shape kPathsShape;
 // Simulate: "Error simulating the paths."
 Refusal SimulationFailed();
 
-// SimulatePaths as the entries report it: Simulate when it fails.
+// What an entry asks before it allocates the record of the paths:
+// CheckSolution on the device of the paths, and whether the record fits in
+// its free memory (CheckPathMemory; OutOfMemory with what the paths need and
+// what is free). Simulate when the device fails.
+Refusal PrepareSimulation(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice);
+
+// SimulatePaths as the entries report it: Simulate when it fails,
+// Interrupted when the user asked to stop.
 Refusal Simulate(const Parms& parms, const SolutionView& solution, const PathOptions& options, int useDevice,
                  const PathRecord& record);

@@ -38,9 +38,9 @@ struct Solution {
 // The fields an initial guess must hold, as messages list them.
 extern const char* const kInitialGuessFields;
 
-// The view of a solution's arrays that the policy, the simulation and the
-// analysis read; it lives only while `s` does.
-SolutionView ViewOfSolution(const Solution& s);
+// The view the analyses read (model/solution_view.h) of a solve's own
+// result: it points into `solution`, which must outlive it.
+SolutionView ViewOfSolution(const Solution& solution);
 
 // What a caller may ask for besides the parameters.
 struct SolveOptions {

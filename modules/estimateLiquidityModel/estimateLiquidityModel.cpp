@@ -192,7 +192,8 @@ void set(mxArray* s, const char* field, mxArray* value)
 }
 
 // The evaluations as columns: purpose, start, each key, each moment,
-// objective, converged, seconds, route, failure (the trail file's columns).
+// each edge mass, objective, converged, seconds, route, failure (the trail
+// file's columns).
 mxArray* trail_of(const EstimationProblem& problem, const std::vector<Evaluation>& trail)
 {
     mxArray* t = mxCreateStructMatrix(1, 1, 0, nullptr);
@@ -213,6 +214,8 @@ mxArray* trail_of(const EstimationProblem& problem, const std::vector<Evaluation
         set(t, problem.keys[k].c_str(), numbers([k](const Evaluation& e) { return e.values[k]; }));
     for (size_t m = 0; m < kMoments; ++m)
         set(t, kMomentNames[m], numbers([m](const Evaluation& e) { return e.moments[m]; }));
+    for (size_t m = 0; m < kEdgeMasses; ++m)
+        set(t, kEdgeMassNames[m], numbers([m](const Evaluation& e) { return e.edge_mass[m]; }));
     set(t, "objective", numbers([](const Evaluation& e) { return e.objective; }));
     mxArray* converged = mxCreateLogicalMatrix(n, 1);
     for (size_t i = 0; i < n; ++i) mxGetLogicals(converged)[i] = trail[i].converged;

@@ -67,11 +67,12 @@
 %     se_note         why there are no standard errors, if there are none
 %     trail           every evaluation as columns: purpose ('search',
 %                     'jacobian', 'profile'), start, each key, each moment,
-%                     objective, converged, seconds, route (the solves of
-%                     the strategy: what each solved, from where, its
-%                     iterations and verdict; in the trail's file with its
-%                     commas as semicolons), failure (why there are no
-%                     moments)
+%                     the stationary mass at the grids' edges (mass_debt_top,
+%                     mass_tfp_low, mass_tfp_high), objective, converged,
+%                     seconds, route (the solves of the strategy: what each
+%                     solved, from where, its iterations and verdict; in the
+%                     trail's file with its commas as semicolons), failure
+%                     (why there are no moments)
 %     profile         key -> struct(values, objective, converged), or an
 %                     empty structure without OPTS.Profile
 %     start_objectives the best objective of each search

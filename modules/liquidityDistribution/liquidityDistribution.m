@@ -35,8 +35,12 @@
 %     liquidityDistribution:nrhs, liquidityDistribution:nlhs
 %         "Correct format: dist = liquidityDistribution(parm_struc, out)"
 %     liquidityDistribution:InputNotStruc, liquidityDistribution:ReadParms,
-%     liquidityDistribution:BadSolution, liquidityDistribution:Policy
+%     liquidityDistribution:CheckParms, liquidityDistribution:BadSolution,
+%     liquidityDistribution:NotSolution, liquidityDistribution:Policy
 %         as for liquidityPolicy.
+%     liquidityDistribution:Interrupted  Ctrl-C: the chain is iterated
+%         asking before every iteration, and the call stops at once,
+%         having released everything.
 %     liquidityDistribution:NotUnique  "The chain of the solved model has
 %         no unique stationary distribution.": it has several closed
 %         classes; the console line before names two states in different

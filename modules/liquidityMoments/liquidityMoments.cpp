@@ -41,7 +41,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
         return 0;
     }
     PathMomentsRecord record;
-    if (const Refusal r = ComputePathMoments(parms, MexPathsFields(sim),
+    if (const Refusal r = ComputePathMoments(parms, solution, MexPathsFields(sim),
                                              ReadMexOptions(kModule, opts, kSampleOptionNames), record))
         return failure.set(kModule, r);
     plhs[0] = PackOutput(PathMomentsOutput(record));

@@ -132,8 +132,10 @@
 %         or SIM or OPTS not a structure with one element.
 %     liquidityMoments:BadOption  an option of OPTS out of its range or of
 %         another class; the message names it.
-%     liquidityMoments:ReadParms, liquidityMoments:BadSolution
-%         as for liquidityPolicy.
+%     liquidityMoments:ReadParms, liquidityMoments:CheckParms,
+%     liquidityMoments:BadSolution, liquidityMoments:NotSolution
+%         as for liquidityPolicy, with SIM too: the moments belong to
+%         the solution OUT of P.
 %     liquidityMoments:BadPaths  a field of SIM is missing, of
 %         another class, not a matrix or of another size than in_default,
 %         SIM holds no period, or ib_next is no debt point in a
@@ -144,6 +146,9 @@
 %         liquidityDistribution.
 %     liquidityMoments:Moments  "Error computing the moments.":
 %         memory for the sums of the paths ran out (printed).
+%     liquidityMoments:Interrupted  Ctrl-C, as for liquidityPolicy and
+%         liquidityDistribution; the sums over paths and states ask every
+%         few hundred thousand periods or thousand states.
 %
 %   Warnings: liquidityMoments:NotConverged (OUT did not converge;
 %   the moments follow its last iterate), liquidityMoments:EdgeMass (the

@@ -55,14 +55,31 @@
 %         "Input[1] must be a structure."
 %     liquidityPolicy:ReadParms      "Error reading parameters.": as for
 %         runLiquidityVfi, the reader has printed which key it refused.
+%     liquidityPolicy:CheckParms     "Error with parameter(s).": P fails
+%         the solver's parameter checks (their warnings are printed), as
+%         runLiquidityVfi would refuse it.
 %     liquidityPolicy:BadSolution    "Input[1] is not a runLiquidityVfi
 %         result of these parameters.": a field is missing or not numeric,
-%         has a size other than the grids of P give, or carries grids or
-%         transition matrices other than those P builds; the console line
-%         before says which.
+%         has a size other than the grids of P give, carries grids or
+%         transition matrices other than those P builds, or one of the
+%         seven iterated arrays (CVD, CVND, qH_ND, qL_ND, qH_D, qL_D,
+%         defprob) holds a NaN or an infinity; the console line before says
+%         which.
+%     liquidityPolicy:NotSolution    OUT is not a solution of P: one pass
+%         of the solver from its arrays changes a quantity by more than 10
+%         times the larger of its tolerance (errtolQ, errtolV) and the
+%         change OUT reports for its own last pass (err_qH_ND ...). The
+%         message names the quantity, the change and the state. A
+%         converged solve of P passes (its next pass changes about as much
+%         as its last, within the tolerance); an unconverged OUT passes
+%         when it is as close to a solution of P as its errors say.
 %     liquidityPolicy:Policy         "Error computing the policy.": a
 %         device allocation, copy or launch failed (printed with the
 %         reason).
+%     liquidityPolicy:Interrupted    Ctrl-C: the call stops within a
+%         fraction of a second (between blocks of states, and between
+%         chunks of the check's pass on grids of 32,768 states or more),
+%         having released everything.
 %
 %   Warnings:
 %     liquidityPolicy:NotConverged    OUT did not meet errtolQ and errtolV;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/refusal.h"
+#include "platform/interrupt.h"
 
 struct Failure {
     char id[96] = {0};
@@ -23,9 +24,11 @@ struct Failure {
         return set(module, mnemonic, message.c_str());
     }
     // The core's refusal, its message ending in a newline as the entries
-    // raise it.
+    // raise it. Raising Interrupted closes the user's request, so that the
+    // next call runs normally.
     int set(const char* module, const Refusal& refusal)
     {
+        if (refusal.mnemonic == "Interrupted") interrupt::clear();
         return set(module, refusal.mnemonic.c_str(), refusal.message + "\n");
     }
     bool raised() const { return id[0] != 0; }

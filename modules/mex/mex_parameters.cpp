@@ -1,6 +1,8 @@
 // The MEX side of parameter reading.
 #include "modules/mex/mex_parameters.h"
 
+#include <string>
+
 #include "model/parameter_table.h"
 
 ParmView ViewOfStruct(const mxArray* s)
@@ -21,6 +23,10 @@ ParmView ViewOfStruct(const mxArray* s)
         if (f.numeric) {
             f.count = mxGetNumberOfElements(v);
             f.data = f.count > 0 ? mxGetPr(v) : nullptr;
+        } else {
+            f.kind = v ? std::string(mxIsComplex(v) ? "complex " : "") + (mxIsSparse(v) ? "sparse " : "") +
+                             mxGetClassName(v)
+                       : "no value";
         }
         view.fields.push_back(std::move(f));
     }

@@ -19,7 +19,9 @@ const char* const kModule = "simulateLiquidityModel";
 const char* const kUsage = "Correct format: sim = simulateLiquidityModel(parm_struc, out, opts)\n";
 
 // A 1 x 1 structure of the paths fields, each a periods x paths array, and
-// `record` pointing into them: the simulation writes the output in place.
+// `record` pointing into them: the simulation writes the output in place,
+// every entry, so the arrays are not filled first (a Ctrl-C then finds the
+// call in a block of periods, which asks for it).
 mxArray* create_paths(size_t periods, size_t paths, PathRecord& record)
 {
     std::vector<const char*> names;
@@ -29,10 +31,10 @@ mxArray* create_paths(size_t periods, size_t paths, PathRecord& record)
     for (const PathsOutputField& f : kPathsOutput) {
         mxArray* a = nullptr;
         if (f.flags) {
-            a = mxCreateLogicalMatrix(periods, paths);
+            a = mxCreateUninitNumericMatrix(periods, paths, mxLOGICAL_CLASS, mxREAL);
             record.*f.flags = reinterpret_cast<uint8_t*>(mxGetLogicals(a));
         } else {
-            a = mxCreateDoubleMatrix(periods, paths, mxREAL);
+            a = mxCreateUninitNumericMatrix(periods, paths, mxDOUBLE_CLASS, mxREAL);
             record.*f.reals = mxGetPr(a);
         }
         mxSetField(s, 0, f.name, a);
@@ -61,6 +63,7 @@ int run(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], Failure& fai
     PathOptions options;
     int device = 0;
     if (read_options(opts, parms, options, device, failure)) return 1;
+    if (const Refusal r = PrepareSimulation(parms, solution, options, device)) return failure.set(kModule, r);
 
     PathRecord record;
     mxArray* out = create_paths(static_cast<size_t>(options.periods), static_cast<size_t>(options.paths), record);

@@ -78,17 +78,27 @@
 %         opts)": two or three inputs, at most one output.
 %     simulateLiquidityModel:InputNotStruc  P or OUT is not a structure, or
 %         OPTS not a structure with one element.
-%     simulateLiquidityModel:ReadParms, simulateLiquidityModel:BadSolution
-%         as for liquidityPolicy.
+%     simulateLiquidityModel:ReadParms, simulateLiquidityModel:CheckParms,
+%     simulateLiquidityModel:BadSolution, simulateLiquidityModel:NotSolution
+%         as for liquidityPolicy (the check runs on the device of the
+%         paths).
 %     simulateLiquidityModel:BadOption  an option that is not a real
 %         number, not an integer in its range, or of the wrong length; the
 %         message names it.
+%     simulateLiquidityModel:OutOfMemory  the paths would not fit in the
+%         memory the device has free (periods x paths x 91 bytes; on the
+%         CPU what the process may still take, within its address-space and
+%         control-group limits): checked before anything is allocated, and
+%         the message says how much is needed and free.
 %     simulateLiquidityModel:Simulate  "Error simulating the paths.": a
 %         device allocation, copy or launch failed (printed with the
 %         reason; everything is released).
 %     simulateLiquidityModel:NotUnique, simulateLiquidityModel:NotFound
 %         the stationary start only: as for liquidityDistribution (a chain
 %         without a unique stationary distribution needs a given start).
+%     simulateLiquidityModel:Interrupted  Ctrl-C: the paths are simulated
+%         in blocks of about 2^18 path-periods, and the call stops after
+%         the block that is running, having released everything.
 %
 %   Warnings: simulateLiquidityModel:NotConverged (OUT did not converge;
 %   the paths follow its last iterate), simulateLiquidityModel:UnknownOption

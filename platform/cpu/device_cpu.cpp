@@ -1,10 +1,13 @@
 // CPU backend of the device runtime: the host is the only device, device
 // memory is host memory and kernels run as OpenMP loops (device_launch.h).
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -23,6 +26,32 @@ int count() { return 1; }
 
 int select(int ordinal) { return ordinal == 0 ? 0 : 1; }
 
+namespace {
+
+// The number after `key` on the first line of `file` that starts with it,
+// times `unit`; false when there is none.
+bool read_number(const char* file, const char* key, size_t unit, size_t& value)
+{
+    std::FILE* f = std::fopen(file, "r");
+    if (!f) return false;
+    char line[256];
+    bool found = false;
+    const size_t length = std::strlen(key);
+    while (!found && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, length) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(line + length, &end, 10);
+        found = end != line + length;
+        value = static_cast<size_t>(v) * unit;
+    }
+    std::fclose(f);
+    return found;
+}
+
+}  // namespace
+
+const bool kHostMemory = true;
+
 int memory_info(size_t* free_bytes, size_t* total_bytes)
 {
     const long page = sysconf(_SC_PAGESIZE);
@@ -33,7 +62,18 @@ int memory_info(size_t* free_bytes, size_t* total_bytes)
         return 1;
     }
     *total_bytes = static_cast<size_t>(total) * static_cast<size_t>(page);
-    *free_bytes = static_cast<size_t>(avail) * static_cast<size_t>(page);
+    size_t free = static_cast<size_t>(avail) * static_cast<size_t>(page);
+    size_t v = 0;
+    if (read_number("/proc/meminfo", "MemAvailable:", 1024, v)) free = v;
+    auto within = [&free](size_t limit, size_t used) { free = std::min(free, limit > used ? limit - used : 0); };
+    struct rlimit as;
+    if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY && read_number("/proc/self/status", "VmSize:", 1024, v))
+        within(static_cast<size_t>(as.rlim_cur), v);
+    size_t limit = 0;
+    if (read_number("/sys/fs/cgroup/memory.max", "", 1, limit) &&
+        read_number("/sys/fs/cgroup/memory.current", "", 1, v))
+        within(limit, v);
+    *free_bytes = free;
     return 0;
 }
 
@@ -48,13 +88,13 @@ void release(void* p) { std::free(p); }
 
 int copy_to_device(void* dst, const void* src, size_t bytes, const char*)
 {
-    std::memcpy(dst, src, bytes);
+    if (bytes > 0) std::memcpy(dst, src, bytes);
     return 0;
 }
 
 int copy_to_host(void* dst, const void* src, size_t bytes, const char*)
 {
-    std::memcpy(dst, src, bytes);
+    if (bytes > 0) std::memcpy(dst, src, bytes);
     return 0;
 }
 

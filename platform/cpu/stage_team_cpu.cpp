@@ -1,6 +1,7 @@
 // The CPU backend's stage team and its waits (stage_team.h).
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <exception>
@@ -16,6 +17,7 @@
 #define LIQ_CPU_RELAX() ((void)0)
 #endif
 
+#include "platform/device_runtime.h"
 #include "platform/stage_team.h"
 
 namespace device {
@@ -66,7 +68,7 @@ void Signal::wait_while(int v)
 
 StageTeam::StageTeam(int items) : outer_(current_team)
 {
-    const int threads = useful_threads(items, omp_get_max_threads());
+    const int threads = useful_threads(items, std::min(omp_get_max_threads(), kMaxThreads));
     try {
         workers_.reserve(static_cast<size_t>(threads - 1));
         for (int i = 1; i < threads; ++i) workers_.emplace_back(&StageTeam::work, this, i);

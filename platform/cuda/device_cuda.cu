@@ -15,6 +15,7 @@ namespace device {
 
 const char* const kDeviceWord = "GPU";
 const char* const kMemoryWord = "GPU";
+const bool kHostMemory = false;
 
 void report_cuda_failure(const char* operation, const char* what, cudaError_t status)
 {
@@ -87,6 +88,7 @@ void release(void* p)
 
 int copy_to_device(void* dst, const void* src, size_t bytes, const char* what)
 {
+    if (bytes == 0) return 0;
     const cudaError_t status = cudaMemcpy(dst, src, bytes, cudaMemcpyHostToDevice);
     if (status == cudaSuccess) return 0;
     report_cuda_failure("cudaMemcpy to the device for", what, status);
@@ -95,6 +97,7 @@ int copy_to_device(void* dst, const void* src, size_t bytes, const char* what)
 
 int copy_to_host(void* dst, const void* src, size_t bytes, const char* what)
 {
+    if (bytes == 0) return 0;
     const cudaError_t status = cudaMemcpy(dst, src, bytes, cudaMemcpyDeviceToHost);
     if (status == cudaSuccess) return 0;
     report_cuda_failure("cudaMemcpy to the host for", what, status);

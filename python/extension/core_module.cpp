@@ -4,10 +4,10 @@
 // moments) that the analysis modules run. It knows no economics and raises
 // nothing: each call returns the module's identifier and message when it
 // refuses (the core's texts, as the MEX modules raise them) and the package
-// raises them. Each parameter field arrives as its name and either a
-// contiguous float64 array or None for a value the reader cannot take (the
-// package converts numbers, lists and arrays, as the MEX view takes double
-// arrays).
+// raises them. Each parameter field arrives as its name, either a contiguous
+// float64 array or None for a value the reader cannot take (the package
+// converts numbers, lists and arrays, as the MEX view takes double arrays),
+// and for None what the value holds, in the MEX hosts' words ("char").
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
 #include <nanobind/stl/optional.h>
@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "model/parameter_table.h"
 #include "model/refusal.h"
 #include "model/solution_view.h"
+#include "platform/device_runtime.h"
 #include "platform/interrupt.h"
 #include "python/extension/console_python.h"
 #include "python/extension/estimation_binding.h"
@@ -60,8 +62,11 @@ using binding::view_of;
 // `warning` is the NotConverged warning's text, or empty.
 using Answer = std::tuple<std::string, std::string, nb::dict, std::string>;
 
+// Refusing Interrupted closes the user's request, so that the next call runs
+// normally.
 Answer refused(const char* module, const Refusal& r, std::string warning = "")
 {
+    if (r.mnemonic == "Interrupted") interrupt::clear();
     return {std::string(module) + ":" + r.mnemonic, r.message, {}, std::move(warning)};
 }
 
@@ -151,10 +156,12 @@ Refusal read_analysed(const Fields& params, const Fields& result, Analysed& a)
 }
 
 // An analysis module's call: the reading, then `compute` (Refusal of the
-// Analysed and a Record) without the GIL, then the `output` (of the
-// parameters and the Record) over the heap Record the arrays share.
+// Analysed and a Record) without the GIL, stopping at a Ctrl-C when
+// `signals` (Python's main thread), then the `output` (of the parameters and
+// the Record) over the heap Record the arrays share.
 template <class Record, class Compute, class Pack>
-Answer analyse(const char* module, const Fields& params, const Fields& result, Compute compute, Pack output)
+Answer analyse(const char* module, const Fields& params, const Fields& result, bool signals, Compute compute,
+               Pack output)
 {
     Analysed a;
     if (const Refusal r = read_analysed(params, result, a)) return refused(module, r);
@@ -162,6 +169,7 @@ Answer analyse(const char* module, const Fields& params, const Fields& result, C
     Refusal r;
     {
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         r = compute(a, *record);
     }
     if (r) return refused(module, r, a.warning);
@@ -170,18 +178,28 @@ Answer analyse(const char* module, const Fields& params, const Fields& result, C
     return {"", "", PackOutput(output(a.parms, computed), owner), a.warning};
 }
 
-Answer policy(const Fields& params, const Fields& result)
+// The parameters of an analysis module, read and checked as it reads them:
+// the package asks this before it compares them with those a Solution was
+// solved with.
+Answer check_parameters(const char* module, const Fields& params)
+{
+    Parms parms;
+    if (const Refusal r = ReadCheckedParms(view_of(params), parms)) return refused(module, r);
+    return {"", "", {}, ""};
+}
+
+Answer policy(const Fields& params, const Fields& result, bool signals)
 {
     return analyse<PolicyTables>(
-        "liquidityPolicy", params, result,
+        "liquidityPolicy", params, result, signals,
         [](const Analysed& a, PolicyTables& tables) { return ComputePolicy(a.parms, a.solution, tables); },
         PolicyOutput);
 }
 
-Answer distribution(const Fields& params, const Fields& result)
+Answer distribution(const Fields& params, const Fields& result, bool signals)
 {
     return analyse<StationaryDistribution>(
-        "liquidityDistribution", params, result,
+        "liquidityDistribution", params, result, signals,
         [](const Analysed& a, StationaryDistribution& dist) {
             Partition part;
             return ComputeChain(a.parms, a.solution, part, dist);
@@ -244,22 +262,24 @@ std::vector<PathOption> given_options(const Options& options)
 // paths and their samples (`options`). The console lines go to `stream`
 // (None: sys.stdout); `threads` as for solve.
 Answer moments(const Fields& params, const Fields& result, const std::optional<PathsArrays>& paths, nb::handle stream,
-               int threads, const Options& options)
+               int threads, const Options& options, bool signals)
 {
     const console::PythonStream lines(stream.ptr());
+    const ThreadCount count(threads);
     if (paths) {
         const std::array<PathsField, kPathsFields> fields = paths_fields(*paths);
         const std::vector<PathOption> given = given_options(options);
         return analyse<PathMomentsRecord>(
-            "liquidityMoments", params, result,
-            [&](const Analysed& a, PathMomentsRecord& r) { return ComputePathMoments(a.parms, fields, given, r); },
+            "liquidityMoments", params, result, signals,
+            [&](const Analysed& a, PathMomentsRecord& r) {
+                return ComputePathMoments(a.parms, a.solution, fields, given, r);
+            },
             [](const Parms&, const PathMomentsRecord& r) { return PathMomentsOutput(r); });
     }
     std::string edges;  // the EdgeMass warning's text, which the Python layer raises
     Answer answer = analyse<Moments>(
-        "liquidityMoments", params, result,
+        "liquidityMoments", params, result, signals,
         [&](const Analysed& a, Moments& mom) {
-            const ThreadCount count(threads);
             const Refusal r = ComputeMoments(a.parms, a.solution, mom);
             if (!r) edges = EdgeMassWarning(a.parms, mom);
             return r;
@@ -270,20 +290,20 @@ Answer moments(const Fields& params, const Fields& result, const std::optional<P
 }
 
 // liquidityEventStudy.
-Answer event_study(const Fields& params, const Fields& result, const PathsArrays& paths, double window)
+Answer event_study(const Fields& params, const Fields& result, const PathsArrays& paths, double window, bool signals)
 {
     const std::array<PathsField, kPathsFields> fields = paths_fields(paths);
     return analyse<EventStudy>(
-        "liquidityEventStudy", params, result,
+        "liquidityEventStudy", params, result, signals,
         [&](const Analysed& a, EventStudy& ev) { return ComputeEventStudyOf(a.parms, fields, window, ev); },
         [](const Parms&, const EventStudy& ev) { return EventStudyOutput(ev); });
 }
 
 // liquiditySpreadDecomposition; `threads` as for solve.
-Answer spread_decomposition(const Fields& params, const Fields& result, int threads)
+Answer spread_decomposition(const Fields& params, const Fields& result, int threads, bool signals)
 {
     return analyse<SpreadDecomposition>(
-        "liquiditySpreadDecomposition", params, result,
+        "liquiditySpreadDecomposition", params, result, signals,
         [&](const Analysed& a, SpreadDecomposition& d) {
             const ThreadCount count(threads);
             return DecomposeSpreads(a.parms, a.solution, 0, d);
@@ -307,14 +327,17 @@ nb::ndarray<nb::numpy, double> detrend(const binding::Values& series, const std:
 }
 
 // The paths of one simulation, host memory the numpy arrays share: one array
-// per field of kPathsOutput, of doubles or of flags.
+// per field of kPathsOutput, of doubles or of flags, left uninitialised: the
+// simulation writes every entry, block by block, so that a Ctrl-C finds it in
+// a block rather than in a fill of the whole record.
 struct Paths {
-    std::array<std::vector<double>, kPathsOutputFields> reals;
-    std::array<std::vector<uint8_t>, kPathsOutputFields> flags;
+    std::array<std::unique_ptr<double[]>, kPathsOutputFields> reals;
+    std::array<std::unique_ptr<uint8_t[]>, kPathsOutputFields> flags;
 };
 
-// simulateLiquidityModel; each option given as (name, values, refusal, text).
-Answer simulate(const Fields& params, const Fields& result, const Options& options)
+// simulateLiquidityModel; each option given as (name, values, refusal, text);
+// `signals` as for analyse.
+Answer simulate(const Fields& params, const Fields& result, const Options& options, bool signals)
 {
     const char* const module = "simulateLiquidityModel";
     Analysed a;
@@ -323,24 +346,35 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
     PathOptions o;
     int device = 0;
     if (const Refusal r = ReadSimulateOptions(given, a.parms, o, device)) return refused(module, r, a.warning);
+    Refusal r;
+    {
+        nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
+        r = PrepareSimulation(a.parms, a.solution, o, device);
+    }
+    if (r) return refused(module, r, a.warning);
 
     const size_t T = static_cast<size_t>(o.periods);
     const size_t P = static_cast<size_t>(o.paths);
     auto paths = std::make_unique<Paths>();
     PathRecord record{};
-    for (size_t k = 0; k < kPathsOutput.size(); ++k) {
-        const PathsOutputField& f = kPathsOutput[k];
-        if (f.flags) {
-            paths->flags[k].assign(T * P, 0);
-            record.*f.flags = paths->flags[k].data();
-        } else {
-            paths->reals[k].assign(T * P, 0.0);
-            record.*f.reals = paths->reals[k].data();
+    try {
+        for (size_t k = 0; k < kPathsOutput.size(); ++k) {
+            const PathsOutputField& f = kPathsOutput[k];
+            if (f.flags) {
+                paths->flags[k].reset(new uint8_t[T * P]);
+                record.*f.flags = paths->flags[k].get();
+            } else {
+                paths->reals[k].reset(new double[T * P]);
+                record.*f.reals = paths->reals[k].get();
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return refused(module, {"OutOfMemory", "Unable to allocate the host memory of the paths."}, a.warning);
     }
-    Refusal r;
     {
         nb::gil_scoped_release released;
+        const interrupt::PythonSignals checks(signals);
         r = SimulateModel(a.parms, a.solution, o, device, record);
     }
     if (r) return refused(module, r, a.warning);
@@ -354,10 +388,10 @@ Answer simulate(const Fields& params, const Fields& result, const Options& optio
     for (size_t k = 0; k < kPathsOutput.size(); ++k) {
         const PathsOutputField& f = kPathsOutput[k];
         if (f.flags)
-            out[f.name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(const_cast<uint8_t*>(p.flags[k].data())),
+            out[f.name] = nb::ndarray<nb::numpy, bool>(reinterpret_cast<bool*>(p.flags[k].get()),
                                                        2, shape, owner, strides);
         else
-            out[f.name] = nb::ndarray<nb::numpy, double>(const_cast<double*>(p.reals[k].data()), 2, shape, owner,
+            out[f.name] = nb::ndarray<nb::numpy, double>(p.reals[k].get(), 2, shape, owner,
                                                          strides);
     }
     return {"", "", out, a.warning};
@@ -426,13 +460,18 @@ NB_MODULE(_core, m)
           nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"), nb::arg("strategy"),
           nb::arg("start").none());
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
-    m.def("policy", &policy, nb::arg("params"), nb::arg("result"));
-    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"));
-    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"));
+    m.def("check_parameters", [](const std::string& module, const Fields& params) {
+        return check_parameters(module.c_str(), params);
+    }, nb::arg("module"), nb::arg("params"));
+    m.def("policy", &policy, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
+    m.def("distribution", &distribution, nb::arg("params"), nb::arg("result"), nb::arg("signals"));
+    m.def("simulate", &simulate, nb::arg("params"), nb::arg("result"), nb::arg("options"), nb::arg("signals"));
     m.def("moments", &moments, nb::arg("params"), nb::arg("result"), nb::arg("paths").none(), nb::arg("stream").none(),
-          nb::arg("threads"), nb::arg("options"));
-    m.def("event_study", &event_study, nb::arg("params"), nb::arg("result"), nb::arg("paths"), nb::arg("window"));
-    m.def("spread_decomposition", &spread_decomposition, nb::arg("params"), nb::arg("result"), nb::arg("threads"));
+          nb::arg("threads"), nb::arg("options"), nb::arg("signals"));
+    m.def("event_study", &event_study, nb::arg("params"), nb::arg("result"), nb::arg("paths"), nb::arg("window"),
+          nb::arg("signals"));
+    m.def("spread_decomposition", &spread_decomposition, nb::arg("params"), nb::arg("result"), nb::arg("threads"),
+          nb::arg("signals"));
     m.def("detrend", &detrend, nb::arg("series"), nb::arg("method"), nb::arg("lambda"));
     m.def("sample_option_names", [] { return std::vector<std::string>(kSampleOptionNames.begin(), kSampleOptionNames.end()); });
     m.def("output_fields", &output_fields, nb::arg("output"));
@@ -454,6 +493,7 @@ NB_MODULE(_core, m)
     m.def("start_not_pair", [] { return pair_of(StartNotPair(kNames)); });
     m.def("option_not_real", &OptionNotReal, nb::arg("name"));
     m.def("unknown_path_option", &UnknownPathOption, nb::arg("name"));
+    m.def("max_threads", [] { return device::kMaxThreads; });
     m.def("path_option_names", &path_option_names);
     m.def("moment_names", &moment_names);
     m.def("edge_mass_names", &edge_mass_names);

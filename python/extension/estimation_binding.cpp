@@ -79,6 +79,7 @@ nb::dict evaluation_dict(const Evaluation& e)
     d["start"] = e.start;
     d["values"] = e.values;
     d["moments"] = std::vector<double>(e.moments.begin(), e.moments.end());
+    d["edge_mass"] = std::vector<double>(e.edge_mass.begin(), e.edge_mass.end());
     d["objective"] = e.objective;
     d["converged"] = e.converged;
     d["route"] = e.route;
@@ -96,6 +97,8 @@ Evaluation evaluation_of(const nb::handle h)
     e.values = get<std::vector<double>>(d, "values");
     const std::vector<double> moments = get<std::vector<double>>(d, "moments");
     for (size_t i = 0; i < e.moments.size() && i < moments.size(); ++i) e.moments[i] = moments[i];
+    const std::vector<double> edge_mass = get<std::vector<double>>(d, "edge_mass");
+    for (size_t i = 0; i < e.edge_mass.size() && i < edge_mass.size(); ++i) e.edge_mass[i] = edge_mass[i];
     e.objective = get<double>(d, "objective");
     e.converged = get<bool>(d, "converged");
     e.route = get<std::string>(d, "route");

@@ -8,7 +8,7 @@
 
 #include <optional>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "model/parameter_view.h"
@@ -16,16 +16,17 @@
 namespace binding {
 
 using Values = nanobind::ndarray<const double, nanobind::ndim<1>, nanobind::c_contig, nanobind::device::cpu>;
-// Each field as its name and either a contiguous float64 array or None for
-// a value the reader cannot take.
-using Fields = std::vector<std::pair<std::string, std::optional<Values>>>;
+// Each field as its name, either a contiguous float64 array or None for a
+// value the reader cannot take, and for None what the value holds, in the
+// MEX hosts' words ("char"), for the reader's message.
+using Fields = std::vector<std::tuple<std::string, std::optional<Values>, std::string>>;
 
 // The reader's view of the fields; it points into their arrays.
 inline ParmView view_of(const Fields& fields)
 {
     ParmView view;
     view.has_element = true;
-    for (const auto& [name, values] : fields) {
+    for (const auto& [name, values, kind] : fields) {
         ParmField f;
         f.name = name;
         f.numeric = values.has_value();
@@ -33,6 +34,7 @@ inline ParmView view_of(const Fields& fields)
             f.count = values->shape(0);
             f.data = f.count > 0 ? values->data() : nullptr;
         }
+        f.kind = kind;
         view.fields.push_back(std::move(f));
     }
     return view;

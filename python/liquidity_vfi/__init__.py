@@ -36,12 +36,13 @@ from ._summary import summarize
 from ._table import MomentsTable, TableRow, export_moments, format_moments, moments_table, print_moments
 from ._baseline import baseline_parameters
 from ._estimate import Estimate, EstimationInterrupted, estimate
-from ._files import load_solution, save_solution
-from ._solver import (ConvergenceInfo, Grids, LiquidityVfiError, NotConvergedWarning, Solution, SolveInterrupted,
-                      UnknownParameterWarning, inspect_grids, solve)
+from ._files import SolutionFileError, load_solution, save_solution
+from ._solver import (MAX_THREADS, ConvergenceInfo, Grids, Interrupted, LiquidityVfiError, NotConvergedWarning,
+                      Solution, SolveInterrupted, UnknownParameterWarning, inspect_grids, solve)
 from ._sweep import SweepInterrupted, sweep
 
 __all__ = [
+    "MAX_THREADS",
     "ConvergenceInfo",
     "Distribution",
     "EdgeMassWarning",
@@ -50,6 +51,7 @@ __all__ = [
     "EventSeries",
     "EventStudy",
     "Grids",
+    "Interrupted",
     "LiquidityVfiError",
     "Moments",
     "MomentsTable",
@@ -58,6 +60,7 @@ __all__ = [
     "Policy",
     "SampleMoments",
     "Solution",
+    "SolutionFileError",
     "SolveInterrupted",
     "SpreadDecomposition",
     "SweepInterrupted",

@@ -5,14 +5,15 @@ defaults and the spread decomposition, as ``liquidityPolicy``,
 ``liquidityEventStudy`` and ``liquiditySpreadDecomposition`` give them."""
 
 import dataclasses
+import threading
 import warnings
 from collections.abc import Mapping
 
 import numpy as np
 
 from . import _core
-from ._solver import (LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning, parameter_fields,
-                      refusal, thread_count, warn_unknown_parameters)
+from ._solver import (Interrupted, LiquidityVfiError, NotConvergedWarning, Solution, UnknownParameterWarning,
+                      parameter_fields, refusal, thread_count, warn_unknown_parameters)
 from ._tables import check_fields
 
 
@@ -214,13 +215,44 @@ class SpreadDecomposition:
 check_fields(SpreadDecomposition, "spread_decomposition")
 
 
+# The keys that steer the iteration rather than define the model: a solution
+# is one of the model whatever their values.
+_ITERATION_KEYS = frozenset({"maxiters", "errtolV", "errtolQ", "NumUpdateRegimes", "UpdateRegimeIter",
+                             "UpdateWeightOldV", "UpdateWeightOldQ", "UpdateWeightOldDefProb"})
+
+
+def _shown(values):
+    return repr(float(values[0])) if values.size == 1 else "[" + ", ".join(repr(float(x)) for x in values) + "]"
+
+
+def _check_same_model(module, fields, solved):
+    """Raise ``<module>:NotSolution`` when a key of the model has other values in ``fields`` than the solve read.
+
+    Keys the mapping lacks or cannot give are left to the reader, which says why.
+    """
+    for key, values, _ in fields:
+        if key in _ITERATION_KEYS or values is None or key not in solved:
+            continue
+        theirs = np.asarray(solved[key], dtype=np.float64).reshape(-1)
+        if not np.array_equal(values, theirs, equal_nan=True):
+            raise LiquidityVfiError(f"{module}:NotSolution",
+                                    f"Input[1] was solved with other parameters: {key} is {_shown(values)} here and "
+                                    f"{_shown(theirs)} in the solution.")
+
+
 def _read(module, params, solution, depth):
     fields = parameter_fields(params, module)
     if isinstance(solution, Solution):
+        if solution.params is not None:
+            # The parameters' own refusals first, as for a result without them.
+            identifier, message, _, _ = _core.check_parameters(module, fields)
+            if identifier:
+                raise LiquidityVfiError(identifier, message)
+            _check_same_model(module, fields, solution.params)
         solution = solution.fields()
     if not isinstance(solution, Mapping):
         raise refusal(module, _core.input_not_structure(1))
-    warn_unknown_parameters([name for name, _ in fields], module, stacklevel=5 + depth)
+    warn_unknown_parameters([name for name, _, _ in fields], module, stacklevel=5 + depth)
     return fields, parameter_fields(solution, module, position=1)
 
 
@@ -228,7 +260,10 @@ def _run(module, call, params, solution, *extra, depth=0):
     # Warnings name the line that called the public function, `depth` calls
     # above the one that called this.
     fields, result = _read(module, params, solution, depth)
-    identifier, message, out, warning = call(fields, result, *extra)
+    identifier, message, out, warning = call(fields, result, *extra,
+                                             threading.current_thread() is threading.main_thread())
+    if identifier == f"{module}:Interrupted":
+        raise Interrupted(identifier, message)
     if warning:
         warnings.warn(NotConvergedWarning(warning, f"{module}:NotConverged"), stacklevel=3 + depth)
     if identifier:
@@ -377,8 +412,8 @@ def moments_to(stream, params, solution, paths=None, *, threads=None, **options)
     sys.stdout), as the sweep keeps them with each point."""
     given = None if paths is None else _paths_fields(paths)
     chosen = _options("liquidityMoments", _core.sample_option_names(), options, stacklevel=4)
-    out = _run("liquidityMoments", _core.moments, params, solution, given, stream, thread_count(threads), chosen,
-               depth=1)
+    out = _run("liquidityMoments", _core.moments, params, solution, given, stream,
+               thread_count(threads, "liquidityMoments"), chosen, depth=1)
     edges = out.pop("edge_warning", "")  # the exact moments' only
     if edges:
         warnings.warn(EdgeMassWarning(edges, "liquidityMoments:EdgeMass"), stacklevel=3)
@@ -500,7 +535,7 @@ def spread_decomposition(params, solution, *, threads=None):
         and ``:Prices`` when a recomputation fails.
     """
     return SpreadDecomposition(**_run("liquiditySpreadDecomposition", _core.spread_decomposition, params, solution,
-                                      thread_count(threads)))
+                                      thread_count(threads, "liquiditySpreadDecomposition")))
 
 
 def detrend(series, method="hp", lamb=1600.0):

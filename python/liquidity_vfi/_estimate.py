@@ -95,16 +95,17 @@ class Estimate:
 def _trail_frame(keys, evaluations):
     import pandas as pd
 
-    names = _core.moment_names()
+    names, edges = _core.moment_names(), _core.edge_mass_names()
     rows = []
     for e in evaluations:
         row = {"purpose": e["purpose"], "start": e["start"]}
         row.update(zip(keys, e["values"]))
         row.update(zip(names, e["moments"]))
+        row.update(zip(edges, e["edge_mass"]))
         row.update(objective=e["objective"], converged=e["converged"], seconds=e["seconds"], route=e["route"],
                    failure=e["failure"])
         rows.append(row)
-    columns = ["purpose", "start", *keys, *names, "objective", "converged", "seconds", "route", "failure"]
+    columns = ["purpose", "start", *keys, *names, *edges, "objective", "converged", "seconds", "route", "failure"]
     return pd.DataFrame(rows, columns=columns)
 
 
@@ -341,12 +342,12 @@ def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, c
     >>> print(est)
     """
     fields = parameter_fields(params, MODULE)
-    warn_unknown_parameters([name for name, _ in fields], MODULE)
+    warn_unknown_parameters([name for name, _, _ in fields], MODULE)
     request = _request(params, bounds, targets, weights, data_cov, n_obs, start, max_evaluations, optimizer, strategy,
                        device, starts, seed, profile, profile_points)
     folder = "" if folder is None else os.path.abspath(os.fspath(folder))
     if client is not None:
-        result = _on_dask(client, fields, request, folder, thread_count(threads) or 1)
+        result = _on_dask(client, fields, request, folder, thread_count(threads, MODULE) or 1)
         if display:
             print(result["table"])
     else:
@@ -354,7 +355,7 @@ def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, c
 
         main = threading.current_thread() is threading.main_thread()
         identifier, message, result = _core.estimate_run(fields, request, folder, bool(display), None, main,
-                                                         thread_count(threads))
+                                                         thread_count(threads, MODULE))
         if identifier.endswith(":Interrupted"):
             raise EstimationInterrupted(identifier, message, _trail_frame(request["keys"], result["trail"]))
         _raise(identifier, message)

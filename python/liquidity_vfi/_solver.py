@@ -49,15 +49,20 @@ def refusal(module, mnemonic_and_message):
     return LiquidityVfiError(f"{module}:{mnemonic}", message)
 
 
-class SolveInterrupted(KeyboardInterrupt):
-    """A solve stopped by Ctrl-C, with the module's ``identifier``
-    (``"runLiquidityVfi:Interrupted"``) and ``message``. A KeyboardInterrupt,
-    so that ``except Exception`` does not swallow it."""
+class Interrupted(KeyboardInterrupt):
+    """A call stopped by Ctrl-C, with the module's ``identifier``
+    (``"<module>:Interrupted"``) and ``message``, every array of the call
+    released. A KeyboardInterrupt, so that ``except Exception`` does not
+    swallow it."""
 
     def __init__(self, identifier, message):
         super().__init__(message)
         self.identifier = identifier
         self.message = message
+
+
+class SolveInterrupted(Interrupted):
+    """A solve stopped by Ctrl-C (``"runLiquidityVfi:Interrupted"``)."""
 
 
 class NotConvergedWarning(UserWarning):
@@ -127,8 +132,11 @@ class Solution:
     is feasible. :meth:`shaped` gives grid-shaped views. ``info`` is the
     convergence record (:class:`ConvergenceInfo`); ``converged`` says whether
     every price and default-probability error is within errtolQ and both
-    value-function errors within errtolV (both None after
-    :func:`load_solution`).
+    value-function errors within errtolV. ``params`` holds the parameters
+    the solve read, a number or a list of numbers per key: the analysis
+    functions refuse a solution whose ``params`` differ from theirs in a key
+    of the model. A solution loaded from a file that holds neither has both
+    None (``converged`` too).
     """
 
     iter: int
@@ -154,13 +162,15 @@ class Solution:
     grid_y_nd: np.ndarray
     grid_y_d: np.ndarray
     grid_mpr: np.ndarray
-    # Not a field of the module's structure (nor of a file): the second
-    # output of the module, None for a solution loaded from a file.
+    # Not fields of the module's structure: its second output, and the
+    # parameters the solve read (each key's number, or list of numbers).
+    # Files keep both; None for a solution of a file that holds none.
     info: ConvergenceInfo = None
+    params: dict = None
 
     @property
     def converged(self):
-        """The solver's own test on the last pass; None for a loaded solution."""
+        """The solver's own test on the last pass; None without ``info``."""
         return None if self.info is None else self.info.converged
 
     def __repr__(self):
@@ -210,7 +220,7 @@ class Solution:
         return {name: getattr(self, name) for name in FIELDS}
 
 
-check_fields(Solution, "solution", extra=("info",))
+check_fields(Solution, "solution", extra=("info", "params"))
 
 
 @dataclasses.dataclass(eq=False)
@@ -242,23 +252,51 @@ def _values(value):
         a = np.asarray(value)
     except (TypeError, ValueError):
         return None
-    # Python integers beyond int64 become an object array.
+    # Python integers beyond int64 become an object array; beyond a double,
+    # no number at all.
     if a.dtype.kind == "O" and all(isinstance(x, numbers.Real) and not isinstance(x, bool) for x in a.flat):
-        a = a.astype(np.float64)
+        try:
+            a = a.astype(np.float64)
+        except OverflowError:
+            return None
     if a.dtype.kind not in "iuf":
         return None
     return np.ascontiguousarray(a, dtype=np.float64).reshape(-1)
 
 
+def _kind(value):
+    """What a value the reader cannot take holds, in the words of the MEX hosts, for its message."""
+    if value is None:
+        return "None"
+    if isinstance(value, str):
+        return "char"
+    if isinstance(value, Mapping):
+        return "struct"
+    if _is_complex(value):
+        return "complex double"
+    try:
+        if np.asarray(value).dtype.kind == "b":
+            return "logical"
+    except (TypeError, ValueError):
+        pass
+    return type(value).__name__
+
+
+def _field(key, value):
+    values = _values(value)
+    return str(key), values, "" if values is not None else _kind(value)
+
+
 def parameter_fields(params, module, position=0):
-    """The reader's view of ``params``: (key, values or None) pairs in the mapping's order.
+    """The reader's view of ``params``: (key, values or None, what a value it cannot take holds) in the
+    mapping's order.
 
     Raises ``<module>:InputNotStruc`` unless ``params`` is a mapping, naming
     the module's argument ``position`` (None: its only one).
     """
     if not isinstance(params, Mapping):
         raise refusal(module, _core.input_not_structure(position))
-    return [(str(key), _values(value)) for key, value in params.items()]
+    return [_field(key, value) for key, value in params.items()]
 
 
 def warn_unknown_parameters(names, module, stacklevel=3):
@@ -289,11 +327,27 @@ def _real_scalar(value, position):
     return float(a[0])
 
 
-def thread_count(threads):
-    """The OpenMP threads of a call as the extension takes them: 0 keeps OpenMP's count."""
-    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 1):
-        raise ValueError(f"threads must be a positive integer, got {threads!r}")
+# The most threads a call may ask for: more than any machine has cores, and
+# few enough that the threads' stacks always fit.
+MAX_THREADS = _core.max_threads()
+
+
+def thread_count(threads, module):
+    """The OpenMP threads of a call of ``module`` as the extension takes them: 0 keeps OpenMP's count.
+
+    Anything but an integer from 1 to MAX_THREADS is ``<module>:BadThreads``.
+    """
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, numbers.Integral)
+                                or not 1 <= threads <= MAX_THREADS):
+        raise LiquidityVfiError(f"{module}:BadThreads",
+                                f"threads must be an integer from 1 to {MAX_THREADS}, got {threads!r}.")
     return int(threads or 0)
+
+
+def solved_parameters(fields):
+    """The parameters a solve read from ``fields`` (parameter_fields), as :attr:`Solution.params` holds them."""
+    known = set(_core.parameter_keys())
+    return {key: (float(v[0]) if v.size == 1 else v.tolist()) for key, v, _ in fields if key in known and v is not None}
 
 
 def solve(params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain", start=None):
@@ -317,8 +371,9 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         defprob (a previous solution of the same grid will do) instead of
         zeros: a warm start.
     threads : int, optional
-        OpenMP threads of this solve (default: OpenMP's, usually every core).
-        Results are identical for every thread count.
+        OpenMP threads of this solve, from 1 to :data:`MAX_THREADS` (1024;
+        default: OpenMP's, usually every core). Results are identical for
+        every thread count.
     strategy : {"plain", "robust", "fast"}
         ``"plain"``: the damped iteration from zero (or ``initial_guess``).
         ``"robust"``: the plain solve first, kept bit for bit when it
@@ -352,7 +407,8 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         ``:InputNotDouble``, ``:InputNotScalar`` for a bad call,
         ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
         checks fail or the device does not exist, ``:InitialGuess`` for a
-        guess of the wrong grid or fields, ``:Strategy`` for an unknown
+        guess of the wrong grid or fields, ``:BadThreads`` for a thread count
+        that is no integer from 1 to MAX_THREADS, ``:Strategy`` for an unknown
         strategy, ``:StartFrom`` for a bad start (or a start with another
         strategy than robust; ``:InitialGuess`` for ``initial_guess`` with
         the robust one). The reason is printed first.
@@ -376,7 +432,7 @@ def _guess_fields(guess):
         guess = guess.fields()
     if not isinstance(guess, Mapping):
         raise refusal("runLiquidityVfi", _core.guess_not_structure("initial_guess", "a mapping"))
-    return [(str(key), _values(value)) for key, value in guess.items()]
+    return [_field(key, value) for key, value in guess.items()]
 
 
 def _start_fields(start):
@@ -397,10 +453,10 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     fields = parameter_fields(params, "runLiquidityVfi")
     device = _real_scalar(device, 1)
     display = _real_scalar(display, 2)
-    threads = thread_count(threads)
+    threads = thread_count(threads, "runLiquidityVfi")
     start_fields = _start_fields(start)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
-    warn_unknown_parameters([name for name, _ in fields], "runLiquidityVfi", stacklevel=4)
+    warn_unknown_parameters([name for name, _, _ in fields], "runLiquidityVfi", stacklevel=4)
     identifier, message, out, warning = _core.solve(
         fields, device, display, threads, stream, guess,
         threading.current_thread() is threading.main_thread(), strategy if isinstance(strategy, str) else "",
@@ -412,6 +468,7 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     if warning:
         warnings.warn(NotConvergedWarning(warning, "runLiquidityVfi:NotConverged"), stacklevel=3)
     out["info"] = ConvergenceInfo(**out["info"])
+    out["params"] = solved_parameters(fields)
     return Solution(**out)
 
 
@@ -434,7 +491,7 @@ def inspect_grids(params):
         parameters.") after the reader has printed why it failed.
     """
     fields = parameter_fields(params, "inspectLiquidityGrids", position=None)
-    warn_unknown_parameters([name for name, _ in fields], "inspectLiquidityGrids")
+    warn_unknown_parameters([name for name, _, _ in fields], "inspectLiquidityGrids")
     identifier, message, out, _ = _core.inspect_grids(fields)
     if identifier:
         raise LiquidityVfiError(identifier, message)

@@ -52,22 +52,21 @@ LIQ_DEVICE double truncated_m_shock(ModelConstantsRef mc, double u)
     return m < mc->MSD_MLB ? mc->MSD_MLB : (m > mc->MSD_MUB ? mc->MSD_MUB : m);
 }
 
-LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathStart& start,
-                              const PathDraws& draws, const PathRecord& out)
+LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathState& state,
+                              const PathDraws& draws, int from, int to, const PathRecord& out)
 {
     const int ny = mc->GRIDSIZE_Y;
     const int nmpr = mc->GRIDSIZE_MPR;
     const int nb = mc->GRIDSIZE_B;
-    int iy = start.iy[path];
-    int impr = start.impr[path];
-    int ib = start.ib[path];
-    bool in_default = start.in_default[path] != 0;
-    bool was_in_default = false;
+    int iy = state.iy[path];
+    int impr = state.impr[path];
+    int ib = state.ib[path];
+    bool in_default = state.in_default[path] != 0;
+    bool was_in_default = state.was_in_default[path] != 0;
 
     philox4x64_key_t key = {{draws.seed, 0}};
     const uint64_t global_path = static_cast<uint64_t>(draws.first_path + path);
-    const int steps = draws.burn_in + draws.periods;
-    for (int t = 0; t < steps; ++t) {
+    for (int t = from; t < to; ++t) {
         philox4x64_ctr_t counter = {{static_cast<uint64_t>(t), global_path, 0, 0}};
         const philox4x64_ctr_t bits = philox4x64(counter, key);
         if (t > 0) {
@@ -122,4 +121,9 @@ LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& m
             ib = choice;
         }
     }
+    state.iy[path] = iy;
+    state.impr[path] = impr;
+    state.ib[path] = ib;
+    state.in_default[path] = in_default;
+    state.was_in_default[path] = was_in_default;
 }

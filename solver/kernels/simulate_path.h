@@ -21,12 +21,16 @@ struct PathModel {
     const double* c_default;              // [ny]: consumption in default
 };
 
-// Where each path starts (0-based points, one entry per path).
-struct PathStart {
-    const int32_t* iy;
-    const int32_t* impr;
-    const int32_t* ib;
-    const uint8_t* in_default;
+// Where each path stands at the start of a block of periods (0-based points,
+// one entry per path): the start of the path before its first period, and
+// then where the previous block left it. `was_in_default` is 0 before the
+// first period.
+struct PathState {
+    int32_t* iy;
+    int32_t* impr;
+    int32_t* ib;
+    uint8_t* in_default;
+    uint8_t* was_in_default;
 };
 
 // The random numbers of path p in period t (burn-in included, from 0) are
@@ -48,8 +52,12 @@ struct PathRecord {
     uint8_t *in_default, *default_event, *reentry_event;
 };
 
-LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathStart& start,
-                              const PathDraws& draws, const PathRecord& out);
+// Periods [from, to) of path `path` (burn-in included, counted from 0), from
+// where `state` says it stands; leaves there where it stands at period `to`.
+// The periods of a path may be simulated in any split into blocks: the draws
+// of a period depend on the period alone.
+LIQ_DEVICE void simulate_path(ModelConstantsRef mc, int path, const PathModel& model, const PathState& state,
+                              const PathDraws& draws, int from, int to, const PathRecord& out);
 
 // The m shock at the uniform number u in (0, 1): the normal of the model
 // truncated to [MSD_MLB, MSD_MUB], by inversion.

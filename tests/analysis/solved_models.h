@@ -38,15 +38,7 @@ inline const Model& model(const Changes& changes)
     EXPECT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, m->solution, failure), SolveOutcome::Solved) << failure;
     const Solution& r = m->solution;
     EXPECT_EQ(r.info.stop, StopReason::Converged);
-    SolutionView& v = m->view;
-    v.CVD = r.CVD.data();
-    v.CVND = r.CVND.data();
-    v.qH_ND = r.qH_ND.data();
-    v.qL_ND = r.qL_ND.data();
-    v.qH_D = r.qH_D.data();
-    v.qL_D = r.qL_D.data();
-    v.defprob = r.defprob.data();
-    v.defthresh = r.defthresh.data();
+    m->view = ViewOfSolution(r);
     return *m;
 }
 

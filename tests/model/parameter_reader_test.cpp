@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/liquidity_risk_averse_mex_defs.h"
@@ -130,7 +131,7 @@ TEST(ReadParms, RefusesAFieldWithoutAValue)
     testmex::set_field(s.get(), "sigma_mpr", testmex::Array());
     const Outcome o = read(s);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.console, unable("sigma_mpr"));
+    EXPECT_EQ(o.console, "Unable to read parameter sigma_mpr: expected a real double scalar, got no value.\n");
 }
 
 TEST(ReadParms, RefusesValuesThatAreNotRealDoubleData)
@@ -138,25 +139,27 @@ TEST(ReadParms, RefusesValuesThatAreNotRealDoubleData)
     struct Case {
         const char* key;
         testmex::Array (*value)();
+        const char* why;  // after "Unable to read parameter KEY: "
     };
     const std::vector<Case> cases = {
-        {"beta", [] { return testmex::make_empty_double(); }},
-        {"beta", [] { return testmex::make_complex(0.95, 0.1); }},
-        {"beta", [] { return testmex::make_string("0.95"); }},
-        {"beta", [] { return testmex::make_logical(true); }},
-        {"gridsize_tfp", [] { return testmex::make_int32(21); }},
-        {"NumUpdateRegimes", [] { return testmex::make_empty_double(); }},
-        {"UpdateWeightOldV", [] { return testmex::make_int32(1); }},
-        {"UpdateWeightOldQ", [] { return testmex::make_complex(0.9, 0); }},
-        {"UpdateRegimeIter", [] { return testmex::make_string("x"); }},
-        {"msd_mstd", [] { return testmex::make_struct(); }},
+        {"beta", [] { return testmex::make_empty_double(); }, "expected a scalar, got 0 elements."},
+        {"beta", [] { return testmex::make_complex(0.95, 0.1); }, "expected a real double scalar, got complex double."},
+        {"beta", [] { return testmex::make_string("0.95"); }, "expected a real double scalar, got char."},
+        {"beta", [] { return testmex::make_logical(true); }, "expected a real double scalar, got logical."},
+        {"gridsize_tfp", [] { return testmex::make_int32(21); }, "expected a real double scalar, got int32."},
+        {"NumUpdateRegimes", [] { return testmex::make_empty_double(); }, "expected a scalar, got 0 elements."},
+        {"UpdateWeightOldV", [] { return testmex::make_int32(1); }, "expected a real double array, got int32."},
+        {"UpdateWeightOldQ", [] { return testmex::make_complex(0.9, 0); },
+         "expected a real double array, got complex double."},
+        {"UpdateRegimeIter", [] { return testmex::make_string("x"); }, "expected a real double array, got char."},
+        {"msd_mstd", [] { return testmex::make_struct(); }, "expected a real double scalar, got struct."},
     };
     for (const Case& c : cases) {
         testmex::Array s = baseline_struct();
         testmex::set_field(s.get(), c.key, c.value());
         const Outcome o = read(s);
         EXPECT_EQ(o.status, 1) << c.key;
-        EXPECT_EQ(o.console, unable(c.key));
+        EXPECT_EQ(o.console, "Unable to read parameter " + std::string(c.key) + ": " + c.why + "\n");
     }
 }
 
@@ -188,17 +191,21 @@ TEST(ReadParms, RefusesIntegerValuesWithoutAnInt32)
 {
     const char* keys[] = {"maxiters_bisect", "gridsize_tfp", "gridsize_mpr", "gridsize_b", "maxiters", "NumUpdateRegimes"};
     for (const char* key : keys)
-        for (double v : {kNaN, kInf, -kInf, 2147483648.0, -2147483649.0, 1e300}) {
+        for (const auto& [v, shown] : {std::pair<double, const char*>{kNaN, "NaN"}, {kInf, "Inf"}, {-kInf, "-Inf"},
+                                       {2147483648.0, "2.14748e+09"}, {-2147483649.0, "-2.14748e+09"},
+                                       {1e300, "1e+300"}}) {
             testmex::Array s = baseline_struct();
             set_scalar(s, key, v);
             const Outcome o = read(s);
             EXPECT_EQ(o.status, 1) << key << " = " << v;
-            EXPECT_EQ(o.console, unable(key)) << v;
+            EXPECT_EQ(o.console, "Unable to read parameter " + std::string(key) +
+                                     ": expected a number within the int32 range, got " + shown + ".\n");
         }
-    for (double v : {kNaN, 3e9}) {
+    for (const auto& [v, shown] : {std::pair<double, const char*>{kNaN, "NaN"}, {3e9, "3e+09"}}) {
         testmex::Array s = baseline_struct();
         set_vector(s, "UpdateRegimeIter", {v});
-        EXPECT_EQ(read(s).console, unable("UpdateRegimeIter")) << v;
+        EXPECT_EQ(read(s).console, std::string("Unable to read parameter UpdateRegimeIter: expected a number within "
+                                               "the int32 range, got ") + shown + ".\n");
     }
 }
 
@@ -274,7 +281,8 @@ TEST(ReadParms, SizesTheScheduleFromNumUpdateRegimes)
     EXPECT_EQ(p.UpdateWeightOldDefProb, std::vector<double>{0.8});
 
     set_vector(one, "UpdateRegimeIter", {200});
-    EXPECT_EQ(read(one).console, unable("UpdateRegimeIter"));
+    EXPECT_EQ(read(one).console,
+              "Unable to read parameter UpdateRegimeIter: expected 0 elements (one per change of regime), got 1.\n");
 
     // Three regimes: only the element count matters, not the shape.
     testmex::Array three = baseline_struct();
@@ -290,7 +298,9 @@ TEST(ReadParms, SizesTheScheduleFromNumUpdateRegimes)
 
     for (size_t rows : {1, 2, 4}) {
         testmex::set_field(three.get(), "UpdateWeightOldQ", testmex::make_double({0.9, 0.8, 0.7, 0.6}, rows, 4 / rows));
-        EXPECT_EQ(read(three).console, unable("UpdateWeightOldQ")) << rows << " rows";
+        EXPECT_EQ(read(three).console,
+                  "Unable to read parameter UpdateWeightOldQ: expected 3 elements (one per update regime), got 4.\n")
+            << rows << " rows";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/tauchen3_mex.h"
@@ -202,7 +203,8 @@ TEST(InspectLegacyInputs, PrintsWhyReadingFailed)
              fixtures::set_vector(s, "UpdateRegimeIter", {10, 20});
              return s;
          },
-         "Unable to read parameter UpdateWeightOldV\nError reading parameters.\n"},
+         "Unable to read parameter UpdateWeightOldV: expected 3 elements (one per update regime), got 2.\n"
+         "Error reading parameters.\n"},
     };
     for (const Case& c : cases) {
         const testmex::Array s = c.structure();
@@ -248,15 +250,19 @@ TEST(ReadLegacyParms, AppliesTheCurrentReadingRules)
     EXPECT_NEAR(p.msd_mmass, 0.9544997361036416, 1e-15);
 
     using Make = testmex::Array (*)();
-    for (Make value : {Make{[] { return testmex::make_complex(1, 1); }}, Make{[] { return testmex::make_int32(1); }},
-                       Make{[] { return testmex::make_empty_double(); }}}) {
+    const std::pair<Make, const char*> unusable[] = {
+        {[] { return testmex::make_complex(1, 1); }, "expected a real double scalar, got complex double."},
+        {[] { return testmex::make_int32(1); }, "expected a real double scalar, got int32."},
+        {[] { return testmex::make_empty_double(); }, "expected a scalar, got 0 elements."}};
+    for (const auto& [value, why] : unusable) {
         testmex::Array t = legacy_struct();
         testmex::set_field(t.get(), "d_bb", value());
         LegacyParms q;
-        EXPECT_EQ(read_legacy(q, t).console, "Unable to read parameter d_bb\n");
+        EXPECT_EQ(read_legacy(q, t).console, std::string("Unable to read parameter d_bb: ") + why + "\n");
     }
     set_scalar(s, "maxiters", kNaN);
-    EXPECT_EQ(read_legacy(p, s).console, "Unable to read parameter maxiters\n");
+    EXPECT_EQ(read_legacy(p, s).console,
+              "Unable to read parameter maxiters: expected a number within the int32 range, got NaN.\n");
 
     // A scalar key holding a vector is refused, as in the current form.
     testmex::Array v = legacy_struct();

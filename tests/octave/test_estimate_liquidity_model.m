@@ -77,6 +77,7 @@ function check_resume(p, keys, bounds, targets, opts, est, folder)
   assert(isequal(again.values, est.values) && again.objective == est.objective);
   assert(isequal(again.jacobian, est.jacobian) && isequal(again.covariance, est.covariance));
   assert(isequal(again.trail.seconds, est.trail.seconds));
+  assert(isequaln(again.trail.mass_debt_top, est.trail.mass_debt_top));
   assert(isequal(trail_lines(folder), before));
   % A trail of other keys is refused.
   expect_error(@() estimateLiquidityModel(p, {'reenterprob'}, bounds(1, :), targets, rmfield(opts, 'Profile')), ...

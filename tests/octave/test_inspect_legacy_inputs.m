@@ -43,7 +43,7 @@ function test_inspect_legacy_inputs()
   q = p; q.tfp_lb = 0;
   expect_read_failure(q, "Tauchen: check input parameters.\n");
   q = p; q.d_yb = sparse(1);
-  expect_read_failure(q, "Unable to read parameter d_yb\n");
+  expect_read_failure(q, "Unable to read parameter d_yb: expected a real double scalar, got sparse double.\n");
   q = p; q.gridsize_tfp = -1;
   expect_read_failure(q, "Unable to read parameter gridsize_tfp: the grid size must be at least 1.\n");
 end

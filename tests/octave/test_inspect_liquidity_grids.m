@@ -65,14 +65,23 @@ function test_inspect_liquidity_grids()
     expect_read_failure(rmfield(p, keys{k}), ["Unable to read parameter " keys{k} "\n"]);
   end
 
-  % Values the reader refuses rather than misreads.
-  refused = {'beta', sparse(0.95); 'gridsize_tfp', int32(21); 'rra', single(2); 'rra', 2 + 1i; ...
-             'clb', true; 'clb', 'x'; 'msd_mstd', []; 'UpdateWeightOldQ', sparse([0.9 0.8]); ...
-             'UpdateWeightOldV', int32([1 0]); 'maxiters', NaN; 'gridsize_b', Inf; 'NumUpdateRegimes', 2^31};
+  % Values the reader refuses rather than misreads, and why.
+  scalar = 'expected a real double scalar, got';
+  array = 'expected a real double array, got';
+  int32_range = 'expected a number within the int32 range, got';
+  refused = {'beta', sparse(0.95), [scalar ' sparse double.']; 'gridsize_tfp', int32(21), [scalar ' int32.']
+             'rra', single(2), [scalar ' single.']; 'rra', 2 + 1i, [scalar ' complex double.']
+             'clb', true, [scalar ' logical.']; 'clb', 'x', [scalar ' char.']
+             'msd_mstd', [], 'expected a scalar, got 0 elements.'
+             'UpdateWeightOldQ', sparse([0.9 0.8]), [array ' sparse double.']
+             'UpdateWeightOldV', int32([1 0]), [array ' int32.']
+             'UpdateWeightOldQ', [0.9 0.8 0.7], 'expected 2 elements (one per update regime), got 3.'
+             'maxiters', NaN, [int32_range ' NaN.']; 'gridsize_b', Inf, [int32_range ' Inf.']
+             'NumUpdateRegimes', 2^31, [int32_range ' 2.14748e+09.']};
   for k = 1:rows(refused)
     q = p;
     q.(refused{k, 1}) = refused{k, 2};
-    expect_read_failure(q, ["Unable to read parameter " refused{k, 1} "\n"]);
+    expect_read_failure(q, ["Unable to read parameter " refused{k, 1} ": " refused{k, 3} "\n"]);
   end
   q = p; q.gridsize_mpr = 0;
   expect_read_failure(q, "Unable to read parameter gridsize_mpr: the grid size must be at least 1.\n");

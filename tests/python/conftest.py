@@ -49,7 +49,7 @@ def run_octave(script, cwd):
     if octave is None or not (modules / "runLiquidityVfi.mex").exists():
         pytest.fail(f"needs octave-cli and the Octave modules in {modules} (bash scripts/build.sh)")
     result = subprocess.run(
-        [octave, "--no-gui", "--norc", "--quiet", "--no-window-system",
+        [octave, "--no-gui", "--norc", "--no-history", "--quiet", "--no-window-system",
          "--eval", f"addpath('{modules}', '{ROOT / 'toolbox'}'); {script}"],
         cwd=cwd, capture_output=True, text=True, timeout=600,
     )

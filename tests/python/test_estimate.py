@@ -5,6 +5,7 @@ refusals."""
 
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -60,8 +61,8 @@ def test_recovers_the_truth_and_gives_octaves_estimate_to_the_bit(serial, tmp_pa
                                      struct('Display', 0, 'DataCov', [{cov}], 'Observations', 120));
         values = [est.values.reenterprob, est.values.holding_cost];
         objective = est.objective; jacobian = est.jacobian; covariance = est.covariance;
-        trail = est.trail.objective;
-        save('-v7', 'octave.mat', 'values', 'objective', 'jacobian', 'covariance', 'trail');
+        trail = est.trail.objective; mass = est.trail.mass_tfp_high;
+        save('-v7', 'octave.mat', 'values', 'objective', 'jacobian', 'covariance', 'trail', 'mass');
         """,
         cwd=tmp_path,
     )
@@ -70,13 +71,24 @@ def test_recovers_the_truth_and_gives_octaves_estimate_to_the_bit(serial, tmp_pa
     assert same_bits(octave["objective"].ravel(), [est.objective])
     assert same_bits(octave["jacobian"], est.jacobian) and same_bits(octave["trail"].ravel(), est.trail.objective)
     np.testing.assert_allclose(octave["covariance"], est.covariance, rtol=1e-12)
+    # Each evaluation keeps the stationary mass at the grids' edges, as the
+    # moments of its solve give it.
+    assert same_bits(octave["mass"].ravel(), est.trail.mass_tfp_high)
+    last = est.trail[est.trail.converged].iloc[-1]
+    p = dict(small(), reenterprob=last.reenterprob, holding_cost=last.holding_cost)
+    names = ("mass_debt_top", "mass_tfp_low", "mass_tfp_high")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", lv.EdgeMassWarning)
+        m = lv.moments(p, lv.solve(p, threads=2), threads=2)
+    assert [last[k] for k in names] == [getattr(m, k) for k in names]
 
 
 def test_on_dask_every_search_and_point_is_a_task_with_the_same_result(serial, tmp_path):
     from distributed import Client, LocalCluster
 
     t, est = serial
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, \
             Client(cluster) as client:
         two = lv.estimate(small(), BOUNDS, t, data_cov=COV, n_obs=120, client=client, starts=2, seed=3,
                           folder=tmp_path)

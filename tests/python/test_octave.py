@@ -21,7 +21,9 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
         history = info.error_history;
         save('-v7', 'info.mat', 'history');
         py = load('python.mat');
-        assert(isequal(fieldnames(py), fieldnames(out)));
+        % Beside the module's fields, the parameters and the record of the solve.
+        assert(isequal(fieldnames(rmfield(py, {'params', 'info'})), fieldnames(out)));
+        assert(py.params.beta == p.beta && strcmp(py.info.stop_reason, info.stop_reason));
         for f = fieldnames(out)'
           a = py.(f{1}); b = out.(f{1});
           assert(isa(a, 'double') && isreal(a) && isequal(size(a), size(b)), f{1});
@@ -102,8 +104,10 @@ REFUSALS = [
     ("policy: result not a structure", "liquidityPolicy(p, 1)", lambda p, out: lv.policy(p, 1)),
     ("policy: missing key", "liquidityPolicy(rmfield(p, 'beta'), out)",
      lambda p, out: lv.policy({k: v for k, v in p.items() if k != "beta"}, out)),
+    # The structure alone, as Octave has it: a Solution also carries its
+    # parameters, which Python compares first.
     ("policy: result of other grids", "liquidityPolicy(setfield(p, 'gridsize_b', 13), out)",
-     lambda p, out: lv.policy({**p, "gridsize_b": 13}, out)),
+     lambda p, out: lv.policy({**p, "gridsize_b": 13}, out.fields())),
     ("distribution: parameters not a structure", "liquidityDistribution(1, struct())",
      lambda p, out: lv.distribution(1, {})),
     ("distribution: result without a field", "liquidityDistribution(p, rmfield(out, 'CVD'))",
@@ -139,7 +143,7 @@ REFUSALS = [
     ("decomposition: parameters not a structure", "liquiditySpreadDecomposition(1, struct())",
      lambda p, out: lv.spread_decomposition(1, {})),
     ("decomposition: result of other grids", "liquiditySpreadDecomposition(setfield(p, 'gridsize_b', 13), out)",
-     lambda p, out: lv.spread_decomposition({**p, "gridsize_b": 13}, out)),
+     lambda p, out: lv.spread_decomposition({**p, "gridsize_b": 13}, out.fields())),
 ]
 
 

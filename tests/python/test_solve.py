@@ -67,15 +67,18 @@ def test_console_lines_reach_python_stdout_or_the_chosen_stream(capsys):
 
 # Values the reader takes as the number 5 (truncated toward zero, as in MATLAB).
 FIVE = [5, 5.0, np.int32(5), np.float32(5), [5], np.array([[5.0]]), 5.9, np.array([5], dtype=object)]
-# Values the MEX view calls unusable, and what the reader then prints.
+# Values the MEX view calls unusable, and what the reader then prints: what
+# the key takes and what it was given, in the MEX hosts' words.
 UNUSABLE = [
-    ("5", "Unable to read parameter gridsize_tfp\n"),
-    (True, "Unable to read parameter gridsize_tfp\n"),
-    (5 + 0j, "Unable to read parameter gridsize_tfp\n"),
-    (None, "Unable to read parameter gridsize_tfp\n"),
-    ({"value": 5}, "Unable to read parameter gridsize_tfp\n"),
-    ([[5, 5], [5]], "Unable to read parameter gridsize_tfp\n"),
-    ([5, 5], "Unable to read parameter gridsize_tfp: expected a scalar, got 2 elements.\n"),
+    ("5", "expected a real double scalar, got char."),
+    (True, "expected a real double scalar, got logical."),
+    (np.array([True]), "expected a real double scalar, got logical."),
+    (5 + 0j, "expected a real double scalar, got complex double."),
+    (None, "expected a real double scalar, got None."),
+    ({"value": 5}, "expected a real double scalar, got struct."),
+    ([[5, 5], [5]], "expected a real double scalar, got list."),
+    ([5, 5], "expected a scalar, got 2 elements."),
+    ([], "expected a scalar, got 0 elements."),
 ]
 
 
@@ -92,7 +95,7 @@ def test_values_that_are_no_real_numbers_are_unusable_fields(value, console, cap
         lv.inspect_grids(small(gridsize_tfp=value))
     assert (raised.value.identifier, raised.value.message) == ("inspectLiquidityGrids:ReadParms",
                                                                 "Error reading parameters.")
-    assert capsys.readouterr().out == console
+    assert capsys.readouterr().out == f"Unable to read parameter gridsize_tfp: {console}\n"
 
 
 @pytest.mark.filterwarnings("ignore::liquidity_vfi.NotConvergedWarning")
@@ -134,10 +137,12 @@ def test_python_values_of_the_call_arguments_are_refused_as_in_matlab(call, iden
     assert raised.value.identifier == identifier
 
 
-@pytest.mark.parametrize("threads", [0, -1, 1.5, True])
-def test_threads_must_be_a_positive_integer(threads):
-    with pytest.raises(ValueError, match="threads"):
+@pytest.mark.parametrize("threads", [0, -1, 1.5, True, lv.MAX_THREADS + 1, 100000, 2**31 - 1])
+def test_threads_must_be_an_integer_within_the_cap(threads):
+    with pytest.raises(lv.LiquidityVfiError) as raised:
         lv.solve(small(), threads=threads)
+    assert raised.value.identifier == "runLiquidityVfi:BadThreads"
+    assert raised.value.message == f"threads must be an integer from 1 to 1024, got {threads!r}."
 
 
 def test_results_do_not_depend_on_the_thread_count():
@@ -171,8 +176,11 @@ def test_a_solution_is_a_warm_start_and_a_guess_of_another_grid_is_refused():
     assert raised.value.identifier == "runLiquidityVfi:InitialGuess"
 
 
+# The child sets Python's own SIGINT handler: started with SIGINT ignored (a
+# background job), it would otherwise ignore the signal and solve forever.
 CTRL_C = """
 import os, signal, sys, threading
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import liquidity_vfi as lv
 p = lv.baseline_parameters()
 p.update(gridsize_tfp=5, gridsize_mpr=2, gridsize_b=12, errtolV=0, errtolQ=0, maxiters=10**8)

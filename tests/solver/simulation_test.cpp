@@ -15,6 +15,7 @@
 #include "modules/mex/mex_parameters.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
+#include "testmex_support.h"
 
 namespace {
 
@@ -170,6 +171,80 @@ TEST_F(SimulatedPaths, APathRegeneratesAlone)
     // Another seed gives other paths.
     o.seed = 12346;
     EXPECT_FALSE(same_bits(simulate(o), all, 0, all.d[0].size()));
+}
+
+// The periods of a path run in blocks that depend on how many paths share
+// them: a path of 100,000 periods among five runs in two blocks, alone in one,
+// and gives the same bits either way.
+TEST_F(SimulatedPaths, BlocksOfPeriodsLeaveNoMarkOnAPath)
+{
+    PathOptions many = options(5, 0);
+    many.periods = 100000;
+    PathOptions one = options(1, 3);
+    one.periods = many.periods;
+    one.in_default[0] = many.in_default[3];
+    const Paths all = simulate(many);
+    EXPECT_TRUE(same_bits(all, simulate(one), 3 * static_cast<size_t>(many.periods), many.periods));
+}
+
+// A request to stop ends a simulation and a policy between two blocks, with
+// nothing printed, and leaves the request open for the entry to report.
+TEST_F(SimulatedPaths, StopBetweenBlocksWhenAsked)
+{
+    PathOptions o = options(4, 0);
+    o.periods = 200000;  // four blocks of periods
+    Paths p;
+    for (auto& v : p.d) v.assign(static_cast<size_t>(o.periods) * 4, 0.0);
+    for (auto& v : p.f) v.assign(static_cast<size_t>(o.periods) * 4, 0);
+    const PathRecord r{p.d[0].data(), p.d[1].data(), p.d[2].data(), p.d[3].data(),  p.d[4].data(),
+                       p.d[5].data(), p.d[6].data(), p.d[7].data(), p.d[8].data(),  p.d[9].data(),
+                       p.d[10].data(), p.f[0].data(), p.f[1].data(), p.f[2].data()};
+    // The partition asks once per launch of its two, then each block once.
+    testmex::interrupt_at_check(4);
+    EXPECT_EQ(SimulatePaths(solution_.parms, view_, o, 0, r), 1);
+    EXPECT_TRUE(testmex::interrupt_pending());
+    EXPECT_EQ(testmex::interrupt_checks(), 4);
+    EXPECT_EQ(p.d[0][static_cast<size_t>(o.periods) - 1], 0.0);  // the last block was not run
+    testmex::interrupt_at_check(1);
+    Partition part;
+    EXPECT_EQ(ComputePartition(solution_.parms, view_, 0, part), 1);
+    EXPECT_EQ(testmex::interrupt_checks(), 1);
+    testmex::interrupt_at_check(0);
+}
+
+// With a consumption floor above every output the borrower defaults in every
+// state: the policy has no repaid interval (an empty list that is copied as
+// no copy at all, which the sanitizer lane checks) and every simulated period
+// is spent in default.
+TEST(EveryStateDefaults, TheEmptyPolicyIsCopiedAndEveryPathStaysInDefault)
+{
+    testmex::Array s = fixtures::small_struct();
+    fixtures::set_scalar(s, "clb", 5);
+    Solution solution;
+    std::string failure;
+    ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution, failure), SolveOutcome::Solved);
+    const SolutionView view = ViewOfSolution(solution);
+    Partition part;
+    ASSERT_EQ(ComputePartition(solution.parms, view, 0, part), 0);
+    EXPECT_TRUE(part.intervals.empty());
+    for (double d : part.def_prob) EXPECT_EQ(d, 1.0);
+
+    PathOptions o;
+    o.periods = 20;
+    o.paths = 3;
+    o.iy.assign(3, 2);
+    o.impr.assign(3, 0);
+    o.ib.assign(3, 0);
+    o.in_default.assign(3, 0);
+    std::vector<double> d[11];
+    std::vector<uint8_t> f[3];
+    for (auto& v : d) v.assign(60, -7.0);
+    for (auto& v : f) v.assign(60, 7);
+    const PathRecord r{d[0].data(), d[1].data(), d[2].data(), d[3].data(), d[4].data(), d[5].data(), d[6].data(),
+                       d[7].data(), d[8].data(), d[9].data(), d[10].data(), f[0].data(), f[1].data(), f[2].data()};
+    ASSERT_EQ(SimulatePaths(solution.parms, view, o, 0, r), 0);
+    for (uint8_t in_default : f[0]) EXPECT_EQ(in_default, 1);
+    for (double choice : d[3]) EXPECT_EQ(choice, 0.0);  // ib_next: no debt chosen
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ std::string UndocumentedConsole(std::string console)
         const char* patterns[] = {
             R"(Unable to read parameter \w+\n)",
             R"(Unable to read parameter \w+: expected a scalar, got \d+ elements\.\n)",
+            R"(Unable to read parameter \w+: expected a real double (scalar|array), got [\w ]+\.\n)",
+            R"(Unable to read parameter \w+: expected a number within the int32 range, got [-+.\w]+\.\n)",
+            R"(Unable to read parameter \w+: expected \d+ elements? \(one per (update regime|change of regime)\), got \d+\.\n)",
             R"(Unable to read parameter \w+: the grid size must be at least 1\.\n)",
             R"(Unable to read parameter \w+: at most \d+ grid points are allowed\.\n)",
             R"(Unable to read parameter \w+: the grids and transition matrices would take more than 256 MiB\.\n)",

@@ -41,6 +41,7 @@ size_t mxGetM(const mxArray* a);
 int mxGetString(const mxArray* a, char* buf, mwSize n);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
+const char* mxGetClassName(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 int mxGetFieldNumber(const mxArray* s, const char* name);
 mxArray* mxGetField(const mxArray* s, mwIndex index, const char* name);

@@ -74,6 +74,19 @@ extern "C" {
 bool mxIsStruct(const mxArray* a) { return a && a->cls == mxSTRUCT_CLASS; }
 bool mxIsDouble(const mxArray* a) { return a && a->cls == mxDOUBLE_CLASS; }
 bool mxIsComplex(const mxArray* a) { return a && a->complex; }
+
+const char* mxGetClassName(const mxArray* a)
+{
+    switch (a->cls) {
+    case mxSTRUCT_CLASS: return "struct";
+    case mxCHAR_CLASS: return "char";
+    case mxLOGICAL_CLASS: return "logical";
+    case mxDOUBLE_CLASS: return "double";
+    case mxINT32_CLASS: return "int32";
+    case mxUNKNOWN_CLASS: break;
+    }
+    return "unknown";
+}
 bool mxIsSparse(const mxArray* a) { return a && a->sparse; }
 
 double mxGetScalar(const mxArray* a)
