@@ -108,6 +108,14 @@ bool moments(const Solution& s, Moments& m)
     return !ComputeMoments(s.parms, view, m);
 }
 
+// The moment of that name.
+double moment(const Moments& m, const char* name)
+{
+    for (int k = 0; k < kMoments; ++k)
+        if (std::strcmp(kMomentNames[static_cast<size_t>(k)], name) == 0) return m.value[static_cast<size_t>(k)];
+    return NAN;
+}
+
 double moments_apart(const Solution& a, const Solution& b)
 {
     Moments x, y;
@@ -206,7 +214,8 @@ void beta_sweep(int index)
         std::printf("beta %.3f plain %-3s %6.1f s %5d passes  robust %-3s %6.1f s %6d passes  defaults/yr %7.4f %%  spread %7.2f "
                     "bp  %s\n",
                     0.954 + 0.001 * k, r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
-                    r.s->report.route[0].iterations, r.converged ? "yes" : "no", r.seconds, r.passes, have ? m.value[0] : NAN, have ? m.value[3] : NAN,
+                    r.s->report.route[0].iterations, r.converged ? "yes" : "no", r.seconds, r.passes, have ? 100 * moment(m, "defaults_per_year") : NAN,
+                    have ? moment(m, "spread_mean_bp") : NAN,
                     fp ? "fixed point (checked again)" : "");
         print_route(r.s->report);
         std::fflush(stdout);
