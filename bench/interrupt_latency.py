@@ -2,7 +2,8 @@
 a Python process (tests/python/interrupt_child.py) and in octave-cli (tests/octave/sigint_call.sh), several
 times each; prints the best, median and worst seconds from the signal to the error.
 
-usage: build/venv/bin/python bench/interrupt_latency.py [REPEATS]   (default 5; OMP_NUM_THREADS as set)
+usage: OMP_NUM_THREADS=1 build/venv/bin/python bench/interrupt_latency.py [REPEATS]   (default 5)
+With many threads some calls end before the signal is sent, and the run stops there.
 Needs the Octave modules in build/cpu and the launcher build/tests/default_sigint (bash scripts/build.sh).
 """
 

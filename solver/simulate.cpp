@@ -32,6 +32,12 @@ int upload(device::Array<T>& a, const T* host, size_t n, const char* what)
 // in periods of a path (a simulated period takes about a microsecond).
 constexpr int kStatesPerLaunch = 1 << 15;
 constexpr int kPeriodsPerLaunch = 1 << 18;
+// A device with memory of its own runs thousands of paths at once: its
+// launches are larger by as much.
+constexpr int kDevicePeriodsPerLaunch = 1 << 24;
+// The fewest paths of a launch, so that long paths still spread over the
+// threads.
+constexpr int kPathsPerLaunch = 256;
 
 // `body` for every state in launches of kStatesPerLaunch. Returns 1 after a
 // failed launch (printed) or when the user asked to stop (nothing printed).
@@ -198,22 +204,26 @@ int simulate_paths(const Parms& parms, const SolutionView& solution, const PathO
                           d.qH_ND.get(),   d.qL_ND.get(),     y_default.get(), c_def.get()};
     const PathState state{at_iy.get(), at_impr.get(), at_ib.get(), at_default.get(), was_default.get()};
     const PathDraws draws{o.seed, o.first_path, o.burn_in, o.periods};
-    // Blocks of paths x periods of about kPeriodsPerLaunch; every path of a
-    // block of periods before the next block.
+    // Blocks of paths x periods of about kPeriodsPerLaunch, whole paths while
+    // they are short: a path's periods are one stretch of the record, so a
+    // block writes stretches of it. A block of one period of every path would
+    // touch every page of a fresh record at once (seconds for gigabytes,
+    // before the first question whether to stop).
     const int steps = o.burn_in + o.periods;
-    const int path_block = std::min(o.paths, kPeriodsPerLaunch);
-    const int period_block = std::max(1, kPeriodsPerLaunch / path_block);
-    for (int from = 0; from < steps;) {
-        const int to = from + std::min(period_block, steps - from);
-        for (int first = 0; first < o.paths;) {
-            const int n = std::min(path_block, o.paths - first);
+    const int per_launch = device::kHostMemory ? kPeriodsPerLaunch : kDevicePeriodsPerLaunch;
+    const int path_block = std::min(o.paths, std::max(kPathsPerLaunch, per_launch / steps));
+    const int period_block = std::max(1, per_launch / path_block);
+    for (int first = 0; first < o.paths;) {
+        const int n = std::min(path_block, o.paths - first);
+        for (int from = 0; from < steps;) {
+            const int to = from + std::min(period_block, steps - from);
             if (device::launch_range("simulate_path", first, n,
                                      [=] LIQ_LAMBDA(int p) { simulate_path(mc, p, model, state, draws, from, to, out); }) ||
                 device::synchronize("simulate_path") || interrupt::pending())
                 return 1;
-            first += n;
+            from = to;
         }
-        from = to;
+        first += n;
     }
 
     if (device::kHostMemory) return 0;
