@@ -200,8 +200,8 @@ int check_options(const EstimationRequest& r, EstimationProblem& p, Refusal& why
         return refuse(why, "BadOption",
                       "Unknown optimizer " + r.optimizer + "; one of bobyqa, sbplx, neldermead, cobyla.");
     p.optimizer = o->first;
-    if (r.strategy != "plain")
-        return refuse(why, "BadOption", "Unknown strategy " + r.strategy + "; this build solves each evaluation 'plain'.");
+    if (!StrategyOfName(r.strategy, p.strategy))
+        return refuse(why, "BadOption", "Unknown strategy " + r.strategy + "; one of plain, robust, fast.");
     int32_t device = 0;
     if (!TruncateToInt32(r.device, device) || device < 0)
         return refuse(why, "BadOption", "The device must be a device number, got " + number(r.device) + ".");

@@ -23,6 +23,7 @@
 #include "analysis/moments.h"
 #include "model/refusal.h"
 #include "model/parameter_view.h"
+#include "solver/strategies/route.h"
 
 constexpr double kFailedObjectiveFloor = 1.0;
 // Central differences of the exact moments with this step, as a share of
@@ -59,8 +60,8 @@ struct EstimationRequest {
     bool has_data_cov = false, has_observations = false;
     double max_evaluations = 200;
     std::string optimizer = "bobyqa";
-    // How each evaluation solves: "plain" (one solve from zero).
-    std::string strategy = "plain";
+    // How each evaluation solves: a strategy's name (solver/strategies/).
+    std::string strategy = "robust";
     double device = 0;
     // Searches from the start and from starts - 1 points of a design drawn
     // from `seed`; the best wins.
@@ -83,6 +84,7 @@ struct EstimationProblem {
     double observations = 0;
     int max_evaluations = 200;
     Optimizer optimizer = Optimizer::Bobyqa;
+    Strategy strategy = Strategy::Robust;
     int device = 0;
     int starts = 1;
     uint64_t seed = 0;
@@ -114,7 +116,7 @@ struct Evaluation {
     std::array<double, kEdgeMasses> edge_mass{NAN, NAN, NAN};  // the moments' masses at the grids' edges
     double objective = 0;
     bool converged = false;  // the solve converged and the moments were found
-    std::string route;       // how the solve went ("plain: N iterations")
+    std::string route;       // the solves of the strategy (RouteSteps)
     std::string failure;     // why there are no moments; empty when there are
     double seconds = 0;
     std::string purpose;  // "search", "jacobian" or "profile"

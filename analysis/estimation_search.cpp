@@ -15,6 +15,7 @@
 #include "platform/interrupt.h"
 #include "solver/simulate.h"
 #include "solver/solve.h"
+#include "solver/strategies/strategy.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
     e.edge_mass.fill(kNaN);
     e.objective = kNaN;
     e.converged = false;
-    e.route = "plain";
+    e.route.clear();
     e.failure.clear();
     e.seconds = 0;
     if (interrupt::pending()) return EstimationOutcome::Interrupted;
@@ -167,7 +168,9 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
     const ParmView view = ViewWithValues(base, problem, values);
     auto solution = std::make_unique<Solution>();
     std::string failure;
-    const SolveOutcome outcome = SolveFromView(view, problem.device, 0, *solution, failure);
+    StrategyOptions options;
+    options.strategy = problem.strategy;
+    const SolveOutcome outcome = SolveWithStrategy(view, problem.device, 0, options, *solution, failure);
     auto elapsed = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     };
@@ -181,9 +184,10 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         return EstimationOutcome::Done;
     case SolveOutcome::Solved: break;
     }
-    e.route = "plain: " + std::to_string(solution->info.iterations) + " iterations";
-    if (!solution->info.converged) {
-        e.failure = "not converged after " + std::to_string(solution->info.iterations) + " iterations";
+    e.route = RouteSteps(solution->report);
+    if (!ResultConverged(*solution)) {
+        const int plain = solution->report.route.front().iterations;
+        e.failure = "not converged after " + std::to_string(plain) + " iterations";
         return EstimationOutcome::Done;
     }
     const ViewedSolution viewed(*solution);

@@ -58,6 +58,7 @@ const char* KindName(FieldKind kind)
     case FieldKind::Reals: return "reals";
     case FieldKind::Indices: return "indices";
     case FieldKind::Record: return "record";
+    case FieldKind::Records: return "records";
     }
     return "";
 }

@@ -19,6 +19,7 @@ enum class FieldKind {
     Reals,    // an array of doubles
     Indices,  // an array of int32, given to callers as doubles
     Record,   // a structure of its own table; a dict in Python
+    Records,  // a column of structures of one table: n x 1 in MATLAB, a list of dicts in Python
 };
 
 // The sizes an array's extents are given in.
@@ -61,12 +62,15 @@ struct OutputTable;
 
 // What an accessor hands a host: the number (Count, Real, Flag), the text,
 // or the array at `data` with its `count` elements (double for Reals, int32_t
-// for Indices), or the nested record at `data` and its table. It points into the record the accessor was given.
+// for Indices), or the nested record at `data` and its table, or `count`
+// records of that table from `data` on, `stride` bytes apart. It points into
+// the record the accessor was given.
 struct FieldValue {
     double number = 0;
     const char* text = "";
     const void* data = nullptr;
     size_t count = 0;
+    size_t stride = 0;
     const OutputTable* table = nullptr;
 };
 
@@ -76,6 +80,21 @@ FieldValue Values(const std::vector<double>& values);
 FieldValue Values(const std::vector<int32_t>& values);
 FieldValue Values(const double* values, size_t count);
 FieldValue Nested(const OutputTable& table, const void* record);
+
+template <class R>
+FieldValue NestedList(const OutputTable& table, const std::vector<R>& records)
+{
+    FieldValue v = Nested(table, records.data());
+    v.count = records.size();
+    v.stride = sizeof(R);
+    return v;
+}
+
+// Record k of a Records value.
+inline const void* RecordAt(const FieldValue& v, size_t k)
+{
+    return static_cast<const char*>(v.data) + k * v.stride;
+}
 
 struct OutputField {
     const char* name;

@@ -20,6 +20,7 @@ const char* StopReasonName(StopReason reason)
     switch (reason) {
     case StopReason::Converged: return "converged";
     case StopReason::Interrupted: return "interrupted";
+    case StopReason::Stalled: return "stalled";
     case StopReason::MaxIters: break;
     }
     return "maxiters";

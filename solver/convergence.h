@@ -29,9 +29,10 @@ struct PassErrors {
     std::array<int, kQuantities> state{};
 };
 
-enum class StopReason { Converged, MaxIters, Interrupted };
+// Stalled: a strategy's hook ended the loop early (solver/pass_hook.h).
+enum class StopReason { Converged, MaxIters, Interrupted, Stalled };
 
-// "converged", "maxiters", "interrupted".
+// "converged", "maxiters", "interrupted", "stalled".
 const char* StopReasonName(StopReason reason);
 
 // Where one quantity changed most in the last pass, and how widely.

@@ -41,14 +41,14 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
                double* defthresh, int32_t* idx_bchoice, int& iter, double& err_qH_ND, double& err_qL_ND,
                double& err_qH_D, double& err_qL_D, double& err_defprob, double& err_CVD, double& err_CVND,
                const Parms& parms, int useDevice, bool display, int DisplayInterval, const double* const* start,
-               ConvergenceInfo& info)
+               ConvergenceInfo& info, const PassHook* hook, bool quiet)
 {
     info = ConvergenceInfo();
     if (display) {
         PrintParms(parms);
         console::flush();
     }
-    if (CheckParms(parms)) {
+    if (CheckParms(parms, !quiet)) {
         console::print("Error with parameter(s).");
         console::flush();
         return 1;
@@ -61,8 +61,10 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         console::flush();
         return 1;
     }
-    console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
-    console::flush();
+    if (!quiet) {
+        console::print("Running with %s device %d of %d.\n", device::kDeviceWord, useDevice, count);
+        console::flush();
+    }
     SolveConstants constants;
     if (device::select(useDevice) || UploadConstants(parms, useDevice, constants)) return 1;
     const ModelConstantsRef mc = constants.ref();
@@ -108,6 +110,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     double seconds = 0.0;
     bool converged = false;
     bool interrupted = false;
+    bool stalled = false;
     PassErrors e;
     do {
         if (regime < parms.NumUpdateRegimes - 1 && iter >= parms.UpdateRegimeIter[static_cast<size_t>(regime)]) {
@@ -116,9 +119,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         }
         ++iter;
         const size_t j = static_cast<size_t>(regime);
-        if (IterateOnce(parms, mc, parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j],
-                        parms.UpdateWeightOldDefProb[j], a, e))
-            return 1;
+        PassWeights w{parms.UpdateWeightOldV[j], parms.UpdateWeightOldQ[j], parms.UpdateWeightOldDefProb[j]};
+        if (hook && hook->weigh) hook->weigh(iter, w);
+        if (IterateOnce(parms, mc, w.V, w.Q, w.DefProb, a, e)) return 1;
         info.error_history.push_back(e.error);
         err_CVD = e.error[kCVD];
         err_CVND = e.error[kCVND];
@@ -139,8 +142,9 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         // Asked after the progress line, whose flush is where a host may
         // notice the request first.
         interrupted = interrupt::pending();
+        if (hook && hook->after && !converged && !interrupted && hook->after(iter, e, a, stalled)) return 1;
         // iter == INT_MAX ends the loop before the counter could overflow.
-    } while (!(iter > parms.maxiters || converged || iter == INT_MAX || interrupted));
+    } while (!(iter > parms.maxiters || converged || iter == INT_MAX || interrupted || stalled));
 
     info.iterations = iter;
     info.converged = converged;
@@ -148,7 +152,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
         info.stop = StopReason::Interrupted;
         return timer.seconds(&info.seconds);
     }
-    info.stop = converged ? StopReason::Converged : StopReason::MaxIters;
+    info.stop = converged ? StopReason::Converged : stalled ? StopReason::Stalled : StopReason::MaxIters;
 
     // The change arrays still hold the last pass's changes.
     const PassErrorRow tolerance = Tolerances(parms);

@@ -110,6 +110,12 @@ int CheckInitialGuess(const ParmView& guess, const std::string& name, const Parm
 
 }  // namespace
 
+int CheckGuess(const ParmView& guess, const std::string& name, const Parms& parms, std::string& why)
+{
+    std::array<const double*, kQuantities> start{};
+    return CheckInitialGuess(guess, name, parms, start, why);
+}
+
 SolveOutcome SolveFromView(const ParmView& view, int useDevice, int DisplayInterval, Solution& s,
                            std::string& failure, const SolveOptions& options)
 {
@@ -136,7 +142,8 @@ SolveOutcome SolveFromView(const ParmView& view, int useDevice, int DisplayInter
         if (SolveModel(s.CVD.data(), s.CVND.data(), s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(), s.qL_D.data(),
                        s.defprob.data(), s.defthresh.data(), s.idx_bchoice.data(), s.iter, s.err_qH_ND, s.err_qL_ND,
                        s.err_qH_D, s.err_qL_D, s.err_defprob, s.err_CVD, s.err_CVND, s.parms, useDevice,
-                       DisplayInterval >= 1, DisplayInterval, options.initial_guess ? start.data() : nullptr, s.info))
+                       DisplayInterval >= 1, DisplayInterval, options.initial_guess ? start.data() : nullptr, s.info,
+                       options.hook, options.quiet))
             return SolveOutcome::SolveFailed;
     } catch (const std::exception& e) {
         // A failed device reduction; the driver's arrays are released by now.

@@ -11,6 +11,8 @@
 #include "model/parameter_view.h"
 #include "model/solution_view.h"
 #include "solver/convergence.h"
+#include "solver/pass_hook.h"
+#include "solver/strategies/route.h"
 
 // A caller's device and display arguments, truncated toward zero. An ordinal
 // that cannot be represented selects no device (NaN becomes -1, other values
@@ -21,7 +23,8 @@ int DisplayIntervalOf(double value);
 
 // The record read, with its grids and transition matrices, and what the
 // driver returned: nine arrays of n = nb * ny * nmpr states, the iteration
-// count and the seven errors of the last pass, and how the loop went.
+// count and the seven errors of the last pass, how the loop went, and the
+// solves a strategy ran to reach it (solver/strategies/strategy.h).
 struct Solution {
     Parms parms;
     std::vector<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, defthresh;
@@ -29,6 +32,7 @@ struct Solution {
     int iter = 0;
     double err_qH_ND = 0, err_qL_ND = 0, err_qH_D = 0, err_qL_D = 0, err_defprob = 0, err_CVD = 0, err_CVND = 0;
     ConvergenceInfo info;
+    StrategyReport report;
 };
 
 // The fields an initial guess must hold, as messages list them.
@@ -46,9 +50,21 @@ struct SolveOptions {
     const ParmView* initial_guess = nullptr;
     // How messages name that structure ("opts.InitialGuess").
     std::string initial_guess_name = "InitialGuess";
+    // A strategy's actions between the passes (solver/strategies/); null for
+    // the plain solve.
+    const PassHook* hook = nullptr;
+    // No verdict of the checks and no device line: a strategy's later solves
+    // of derived calibrations, whose console would repeat the first's.
+    bool quiet = false;
 };
 
-enum class SolveOutcome { Solved, ReadFailed, GuessRefused, SolveFailed, Interrupted };
+// StartRefused: a strategy's explicit start is unusable (solver/strategies/).
+enum class SolveOutcome { Solved, ReadFailed, GuessRefused, SolveFailed, Interrupted, StartRefused };
+
+// Whether `guess` fits the grid of `parms` with finite values, as
+// SolveFromView checks an initial guess: 0, or 1 with the reason in `why`
+// (naming the guess `name`).
+int CheckGuess(const ParmView& guess, const std::string& name, const Parms& parms, std::string& why);
 
 // Reads `view` with the solver's grid limits, checks the initial guess
 // against its grid, and solves. ReadFailed: the reader has printed why.

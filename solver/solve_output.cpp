@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "solver/strategies/strategy.h"
+
 namespace {
 
 using E = Extent;
@@ -81,6 +83,24 @@ const OutputTable& cycle_table()
     return table;
 }
 
+// One solve of a strategy's route.
+const OutputTable& route_table()
+{
+    using R = RouteStep;
+    auto text = [](const char* name, std::string R::*member) {
+        return Field<R>(name, FieldKind::Text, [member](const R& r) { return Text((r.*member).c_str()); });
+    };
+    static const OutputTable table{{
+        text("purpose", &R::purpose),
+        text("moved", &R::moved),
+        text("start", &R::start),
+        Field<R>("iterations", FieldKind::Count, [](const R& r) { return Number(r.iterations); }),
+        Field<R>("converged", FieldKind::Flag, [](const R& r) { return Number(r.converged); }),
+        Field<R>("seconds", FieldKind::Real, [](const R& r) { return Number(r.seconds); }),
+    }};
+    return table;
+}
+
 }  // namespace
 
 const OutputTable& SolutionTable()
@@ -117,31 +137,36 @@ const OutputTable& SolutionTable()
 
 const OutputTable& ConvergenceTable()
 {
-    using I = ConvergenceInfo;
+    using S = Solution;
     static const OutputTable table{{
-        Field<I>("converged", FieldKind::Flag, [](const I& i) { return Number(i.converged); }),
-        Field<I>("stop_reason", FieldKind::Text, [](const I& i) { return Text(StopReasonName(i.stop)); }),
-        Field<I>("iterations", FieldKind::Count, [](const I& i) { return Number(i.iterations); }),
-        Field<I>("seconds", FieldKind::Real, [](const I& i) { return Number(i.seconds); }),
+        Field<S>("converged", FieldKind::Flag, [](const S& s) { return Number(ResultConverged(s)); }),
+        Field<S>("stop_reason", FieldKind::Text, [](const S& s) { return Text(StopReasonName(s.info.stop)); }),
+        Field<S>("iterations", FieldKind::Count, [](const S& s) { return Number(s.info.iterations); }),
+        Field<S>("seconds", FieldKind::Real, [](const S& s) { return Number(s.info.seconds); }),
         // One row per pass, in the order of the result's error fields.
-        Field<I>("error_history", FieldKind::Reals, {Layout::Rows, {E::Passes, E::Quantities}},
-                 [](const I& i) {
-                     return Values(i.error_history.empty() ? nullptr : i.error_history.front().data(),
-                                   i.error_history.size() * kQuantities);
+        Field<S>("error_history", FieldKind::Reals, {Layout::Rows, {E::Passes, E::Quantities}},
+                 [](const S& s) {
+                     const std::vector<PassErrorRow>& h = s.info.error_history;
+                     return Values(h.empty() ? nullptr : h.front().data(), h.size() * kQuantities);
                  }),
-        Field<I>("farthest", FieldKind::Text, [](const I& i) { return Text(kQuantityNames[FarthestQuantity(i)]); }),
-        Field<I>("largest_change", FieldKind::Record, [](const I& i) { return Nested(largest_changes_table(), &i); }),
-        Field<I>("cycle", FieldKind::Record, [](const I& i) { return Nested(cycle_table(), &i.cycle); }),
+        Field<S>("farthest", FieldKind::Text,
+                 [](const S& s) { return Text(kQuantityNames[FarthestQuantity(s.info)]); }),
+        Field<S>("largest_change", FieldKind::Record,
+                 [](const S& s) { return Nested(largest_changes_table(), &s.info); }),
+        Field<S>("cycle", FieldKind::Record, [](const S& s) { return Nested(cycle_table(), &s.info.cycle); }),
+        Field<S>("strategy", FieldKind::Text, [](const S& s) { return Text(StrategyName(s.report.strategy)); }),
+        Field<S>("route", FieldKind::Records, [](const S& s) { return NestedList(route_table(), s.report.route); }),
+        Field<S>("plain_converged", FieldKind::Flag, [](const S& s) { return Number(s.report.plain_converged); }),
     }};
     return table;
 }
 
 Output SolutionOutput(const Solution& solution) { return {&SolutionTable(), &solution, GridSizes(solution.parms)}; }
 
-Output ConvergenceOutput(const ConvergenceInfo& info)
+Output ConvergenceOutput(const Solution& solution)
 {
-    Output out{&ConvergenceTable(), &info, {}};
-    out.sizes.passes = info.error_history.size();
+    Output out{&ConvergenceTable(), &solution, {}};
+    out.sizes.passes = solution.info.error_history.size();
     out.sizes.quantities = kQuantities;
     return out;
 }

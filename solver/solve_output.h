@@ -1,6 +1,7 @@
 // The two outputs of a solve: the result structure of runLiquidityVfi (the
 // iteration count and last errors, the nine state arrays, the transition
-// matrices and grids, each one column) and its convergence record `info`.
+// matrices and grids, each one column) and its record `info`: how the last
+// solve's loop went and the route of the strategy that reached it.
 #pragma once
 
 #include "model/output_table.h"
@@ -11,4 +12,4 @@ const OutputTable& SolutionTable();
 const OutputTable& ConvergenceTable();
 
 Output SolutionOutput(const Solution& solution);
-Output ConvergenceOutput(const ConvergenceInfo& info);
+Output ConvergenceOutput(const Solution& solution);

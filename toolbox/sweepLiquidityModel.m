@@ -9,6 +9,9 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %   combination, NAME1 in the outer loop.
 %   SWEEPLIQUIDITYMODEL(..., OPTION, VALUE, ...) sets an option:
 %     'Device'    device number for runLiquidityVfi (default 0)
+%     'Strategy'  runLiquidityVfi's solve strategy of every point:
+%                 'robust' (default: the plain solve, then the fallbacks
+%                 where it does not converge), 'plain' or 'fast'
 %     'Display'   DisplayInterval of each solve (default 0: silent)
 %     'Moments'   false skips the moments and edge masses (default true)
 %     'Progress'  false drops the line printed as each point finishes
@@ -58,12 +61,14 @@ function [out, info, rows] = sweepLiquidityModel(p, varargin)
 %     ROWS    1 x N structure array, one element per calibration:
 %               values       the row of key values of this calibration
 %                            (all keys, in the order given)
-%               converged    the solver's verdict
-%               plain        true when the result is the plain solve's
-%                            from zero
-%               stop_reason  'converged', 'maxiters' or 'error'
-%               iterations   iterations performed
-%               seconds      seconds of the solve
+%               converged    the solver's verdict (robust: the result
+%                            is a fixed point of the calibration)
+%               plain        true when the plain solve from zero converged
+%                            and the result is its (info.plain_converged)
+%               stop_reason  'converged', 'maxiters' or 'error' (the last
+%                            solve's, as info.stop_reason)
+%               iterations   passes of every solve the strategy ran
+%               seconds      seconds of those solves
 %               err_Q        largest final price/default-probability error
 %               err_V        largest final value-function error
 %               message      '' when every step succeeded, else
@@ -111,7 +116,8 @@ out = cell(1, n);
 info = cell(1, n);
 rows = repmat(emptyRow(), 1, n);
 folder = openFolder(opts, struct('p', p, 'keys', {[sweeps.keys]}, 'values', values, ...
-                                 'moments', logical(opts.Moments), 'device', double(opts.Device)));
+                                 'moments', logical(opts.Moments), 'device', double(opts.Device), ...
+                                 'strategy', opts.Strategy));
 warningState = [warning('off', 'runLiquidityVfi:NotConverged'), warning('off', 'liquidityMoments:EdgeMass')];
 restoreWarnings = onCleanup(@() warning(warningState));
 for k = 1:n
@@ -171,7 +177,7 @@ row.values = values;
 out = [];
 info = [];
 try
-  [out, info] = runLiquidityVfi(q, opts.Device, opts.Display, struct());
+  [out, info] = runLiquidityVfi(q, opts.Device, opts.Display, struct('Strategy', opts.Strategy));
 catch err
   if isInterrupt(err)
     rethrow(err);
@@ -182,10 +188,10 @@ catch err
 end
 a = liquiditySolutionArrays(out, q);
 row.converged = info.converged;
-row.plain = true;
+row.plain = info.plain_converged;
 row.stop_reason = info.stop_reason;
-row.iterations = info.iterations;
-row.seconds = info.seconds;
+row.iterations = sum([info.route.iterations]);
+row.seconds = sum([info.route.seconds]);
 row.err_Q = a.err_Q;
 row.err_V = a.err_V;
 if opts.Moments && row.converged
@@ -402,7 +408,8 @@ function [sweeps, opts] = parseArguments(p, args)
 if ~isstruct(p) || numel(p) ~= 1
   error('sweepLiquidityModel:Usage', 'P must be a parameter structure.');
 end
-opts = struct('Device', 0, 'Display', 0, 'Moments', true, 'Progress', true, 'OutDir', '', 'Resume', false);
+opts = struct('Device', 0, 'Strategy', 'robust', 'Display', 0, 'Moments', true, 'Progress', true, 'OutDir', '', ...
+              'Resume', false);
 optionNames = fieldnames(opts);
 sweeps = struct('keys', {}, 'widths', {}, 'values', {}, 'count', {}, 'label', {});
 k = 1;
@@ -453,6 +460,10 @@ end
 if ~ischar(opts.OutDir)
   error('sweepLiquidityModel:Usage', '''OutDir'' must be a folder name.');
 end
+if ~ischar(opts.Strategy) || ~any(strcmpi(opts.Strategy, {'plain', 'robust', 'fast'}))
+  error('sweepLiquidityModel:Usage', '''Strategy'' must be ''plain'', ''robust'' or ''fast''.');
+end
+opts.Strategy = lower(opts.Strategy);
 end
 
 function q = setKeys(q, sweep, row)

@@ -38,8 +38,10 @@
 %                     lowest objective wins
 %     Seed            seed of that design (default 0)
 %     Optimizer       'bobyqa' (default), 'sbplx', 'neldermead' or 'cobyla'
-%     Strategy        how each evaluation solves: 'plain' (default), one
-%                     solve from zero
+%     Strategy        how each evaluation solves (runLiquidityVfi's
+%                     strategies): 'robust' (default: the plain solve,
+%                     then its fallbacks where it does not converge),
+%                     'plain' or 'fast'; the trail's route lists the solves
 %     Device          device of every solve (default 0)
 %
 %   Output EST, a structure:
@@ -67,8 +69,10 @@
 %                     'jacobian', 'profile'), start, each key, each moment,
 %                     the stationary mass at the grids' edges (mass_debt_top,
 %                     mass_tfp_low, mass_tfp_high), objective, converged,
-%                     seconds, route (how it was solved), failure (why there
-%                     are no moments)
+%                     seconds, route (the solves of the strategy: what each
+%                     solved, from where, its iterations and verdict; in the
+%                     trail's file with its commas as semicolons), failure
+%                     (why there are no moments)
 %     profile         key -> struct(values, objective, converged), or an
 %                     empty structure without OPTS.Profile
 %     start_objectives the best objective of each search

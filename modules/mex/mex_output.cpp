@@ -8,6 +8,7 @@
 namespace {
 
 mxArray* pack(const OutputTable& table, const void* record, const OutputSizes& sizes);
+void fill(mxArray* s, size_t element, const OutputTable& table, const void* record, const OutputSizes& sizes);
 
 // An array of the field's shape holding the value's numbers, converted to
 // double; row-major values are transposed into MATLAB's order.
@@ -52,15 +53,27 @@ mxArray* value_of(const OutputField& f, const FieldValue& v, const OutputSizes& 
     case FieldKind::Reals: return array_of(f.shape, sizes, static_cast<const double*>(v.data), v.count);
     case FieldKind::Indices: return array_of(f.shape, sizes, static_cast<const int32_t*>(v.data), v.count);
     case FieldKind::Record: return pack(*v.table, v.data, sizes);
+    case FieldKind::Records: {
+        std::vector<const char*> names = FieldNames(*v.table);
+        mxArray* s = mxCreateStructMatrix(v.count, 1, static_cast<int>(names.size()), names.data());
+        for (size_t k = 0; k < v.count; ++k) fill(s, k, *v.table, RecordAt(v, k), sizes);
+        return s;
+    }
     }
     return nullptr;
+}
+
+void fill(mxArray* s, size_t element, const OutputTable& table, const void* record, const OutputSizes& sizes)
+{
+    for (const OutputField& f : table.fields)
+        mxSetField(s, static_cast<mwIndex>(element), f.name, value_of(f, f.get(record), sizes));
 }
 
 mxArray* pack(const OutputTable& table, const void* record, const OutputSizes& sizes)
 {
     std::vector<const char*> names = FieldNames(table);
     mxArray* s = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-    for (const OutputField& f : table.fields) mxSetField(s, 0, f.name, value_of(f, f.get(record), sizes));
+    fill(s, 0, table, record, sizes);
     return s;
 }
 

@@ -67,6 +67,33 @@
 %                        needs far fewer iterations than from zero. Where the
 %                        model has more than one solution, a warm start may
 %                        converge to another one than a start from zero.
+%                        With the plain and fast strategies.
+%                      Strategy  'plain' (default: the damped iteration,
+%                        bit for bit as without the option), 'robust' or
+%                        'fast'. 'robust' runs the plain solve first and
+%                        keeps its result bit for bit when it converges at a
+%                        fixed point (a plain solve started from it converges
+%                        within two iterations); otherwise, within four
+%                        times the iterations the plain solve may take
+%                        (more only while a continuation is making
+%                        progress): continuation from StartFrom; then P
+%                        under each schedule of a fixed damping portfolio
+%                        (other weights UpdateWeightOldV, UpdateWeightOldQ
+%                        and UpdateWeightOldDefProb), each from zero and
+%                        ended early when its errors stall. The damped
+%                        iteration has the same fixed points under any
+%                        weights: the first result that a plain solve of P
+%                        itself confirms as a fixed point is returned, with
+%                        P's parameters. The result depends on P and
+%                        StartFrom alone, not on what ran before or the
+%                        thread count; the tolerances and the model are
+%                        never changed. 'fast' is the plain solve (no
+%                        acceleration measured was faster; see
+%                        docs/performance.md).
+%                      StartFrom  struct('p', p0, 'out', out0): a
+%                        calibration of the same grid and its solution,
+%                        where the robust strategy's first continuation
+%                        starts.
 %
 %   A progress line reads
 %     iter 50, err(defprob)=..., err(qs)=..., err(CVD)=..., err(CVND)=.... 1.2 seconds elapsed.
@@ -113,8 +140,11 @@
 %
 %   Output INFO, a structure:
 %     converged        true when the last iteration met both tolerances
-%                      (the loop's own test; a NaN error never does)
-%     stop_reason      'converged' or 'maxiters'
+%                      (the loop's own test; a NaN error never does); for
+%                      the robust strategy, when the result passed the
+%                      fixed-point check
+%     stop_reason      'converged' or 'maxiters', of the solve whose result
+%                      OUT is
 %     iterations       iterations performed, OUT.iter
 %     seconds          seconds from the first iteration to the result
 %     error_history    iterations x 7: the errors of every iteration, in
@@ -154,6 +184,16 @@
 %                      still; errors that keep shrinking, however slowly,
 %                      are no cycle. A cycle means more iterations will not
 %                      help.
+%     strategy         'plain', 'robust' or 'fast'
+%     route            an n x 1 structure, one element per solve the
+%                      strategy ran: purpose ('plain', 'check',
+%                      'continuation', 'damping'), moved (the parameters
+%                      it moved away from P, with their values: a
+%                      damping schedule's weights), start
+%                      ('zero', 'the start', 'step k', ...), iterations,
+%                      converged (the loop's own test), seconds
+%     plain_converged  the plain solve of P converged (for the robust
+%                      strategy: at a fixed point)
 %
 %   Errors (identifier, message, when):
 %     runLiquidityVfi:nrhs            "Correct format: output =
@@ -200,7 +240,16 @@
 %         identifier with the reason as its message. Every buffer is
 %         released on every path.
 %     runLiquidityVfi:UnknownOption   "Unknown option NAME; did you mean
-%         InitialGuess? The options are InitialGuess."
+%         InitialGuess? The options are InitialGuess, Strategy and
+%         StartFrom."
+%     runLiquidityVfi:Strategy        "opts.Strategy must be 'plain',
+%         'robust' or 'fast'."
+%     runLiquidityVfi:StartFrom       a StartFrom that is no structure with
+%         p and out, or with another strategy than 'robust', or whose p
+%         cannot be read or has another grid, or whose out does not fit p
+%         (the texts of InitialGuess, naming opts.StartFrom.out); also
+%         runLiquidityVfi:InitialGuess for InitialGuess with the robust
+%         strategy.
 %     runLiquidityVfi:InitialGuess    the guess is refused, after the
 %         parameters are read and before they are checked or anything is
 %         allocated, with one of
@@ -235,7 +284,10 @@
 %         errors cycle, and what usually helps (more damping through
 %         UpdateWeightOld*, a larger msd_mstd, a finer or wider debt grid,
 %         a lower max_def_prob, or reaching the calibration in steps with
-%         SWEEPLIQUIDITYMODEL). Silence it with
+%         SWEEPLIQUIDITYMODEL). With the robust strategy: its result is
+%         no fixed point, and the warning ends with what it tried, "The
+%         robust strategy tried: 1) plain from zero, 4001 passes, not
+%         converged; 2) ...". Silence it with
 %         warning('off', 'runLiquidityVfi:NotConverged').
 %
 %   Example:

@@ -15,7 +15,9 @@ namespace device {
 
 const char* const kDeviceWord = "GPU";
 const char* const kMemoryWord = "GPU";
-const bool kHostMemory = false;
+// extern: nvcc gives a namespace-scope const internal linkage despite the
+// declaration in the header.
+extern const bool kHostMemory = false;
 
 void report_cuda_failure(const char* operation, const char* what, cudaError_t status)
 {

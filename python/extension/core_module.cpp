@@ -47,6 +47,7 @@
 #include "solver/solve.h"
 #include "solver/solve_entry.h"
 #include "solver/solve_output.h"
+#include "solver/strategies/strategy.h"
 
 namespace nb = nanobind;
 
@@ -79,38 +80,53 @@ nb::capsule owner_of(std::unique_ptr<T>& record)
     return owner;
 }
 
+const StrategyOptionNames kNames{"strategy", "initial_guess", "start", "start=(params0, solution0)"};
+
 // runLiquidityVfi: the result's fields and its `info`. The console lines go
 // to `stream` (None: sys.stdout); `guess` is the initial guess's fields, if
 // any; `signals`: whether this thread's solve stops at a Ctrl-C (Python's
-// main thread).
+// main thread); `strategy` a strategy's name, and `start` the robust and fast
+// strategies' start (parameters, solution).
 Answer solve(const Fields& fields, double device, double display, int threads, nb::handle stream,
-             const std::optional<Fields>& guess, bool signals)
+             const std::optional<Fields>& guess, bool signals, const std::string& strategy,
+             const std::optional<std::pair<Fields, Fields>>& start)
 {
+    const char* const module = "runLiquidityVfi";
     auto solution = std::make_unique<Solution>();
     std::string failure;
     SolveOutcome outcome;
     {
         const ParmView view = view_of(fields);
-        ParmView guess_view;
-        SolveOptions options;
+        ParmView guess_view, start_p, start_out;
+        StrategyOptions options;
+        if (const Refusal r = ReadStrategy(strategy, kNames, options.strategy)) return refused(module, r);
         options.initial_guess_name = "initial_guess";
+        options.start_name = "start";
         if (guess) {
             guess_view = view_of(*guess);
             options.initial_guess = &guess_view;
         }
+        if (start) {
+            start_p = view_of(start->first);
+            start_out = view_of(start->second);
+            options.start_parameters = &start_p;
+            options.start_solution = &start_out;
+        }
+        if (const Refusal r = StrategyOptionsRefusal(options, kNames)) return refused(module, r);
         const console::PythonStream lines(stream.ptr());
         nb::gil_scoped_release released;
         const interrupt::PythonSignals checks(signals);
         const ThreadCount count(threads);
-        outcome = SolveFromView(view, DeviceOrdinal(device), DisplayIntervalOf(display), *solution, failure, options);
+        outcome = SolveWithStrategy(view, DeviceOrdinal(device), DisplayIntervalOf(display), options, *solution,
+                                    failure);
     }
     if (outcome == SolveOutcome::Interrupted) interrupt::clear();
-    if (const Refusal r = SolveRefusal(outcome, failure, solution->iter)) return refused("runLiquidityVfi", r);
+    if (const Refusal r = SolveRefusal(outcome, failure, solution->iter)) return refused(module, r);
     const std::string warning = SolveWarning(*solution);
     const Solution& s = *solution;
     const nb::capsule owner = owner_of(solution);
     nb::dict out = PackOutput(SolutionOutput(s), owner);
-    out["info"] = PackOutput(ConvergenceOutput(s.info), owner);
+    out["info"] = PackOutput(ConvergenceOutput(s), owner);
     return {"", "", out, warning};
 }
 
@@ -441,7 +457,8 @@ NB_MODULE(_core, m)
 {
     m.doc() = "Binding of the liquidity solver; use the functions of the liquidity_vfi package.";
     m.def("solve", &solve, nb::arg("fields"), nb::arg("device"), nb::arg("display"), nb::arg("threads"),
-          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"));
+          nb::arg("stream").none(), nb::arg("guess").none(), nb::arg("signals"), nb::arg("strategy"),
+          nb::arg("start").none());
     m.def("inspect_grids", &inspect_grids, nb::arg("fields"));
     m.def("check_parameters", [](const std::string& module, const Fields& params) {
         return check_parameters(module.c_str(), params);
@@ -473,6 +490,7 @@ NB_MODULE(_core, m)
               return pair_of(GuessNotStructure(name, structure.c_str()));
           },
           nb::arg("name"), nb::arg("structure"));
+    m.def("start_not_pair", [] { return pair_of(StartNotPair(kNames)); });
     m.def("option_not_real", &OptionNotReal, nb::arg("name"));
     m.def("unknown_path_option", &UnknownPathOption, nb::arg("name"));
     m.def("max_threads", [] { return device::kMaxThreads; });

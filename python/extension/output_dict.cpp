@@ -66,6 +66,11 @@ nb::object value_of(const OutputField& f, const FieldValue& v, const OutputSizes
     case FieldKind::Reals: return array_of(f.shape, sizes, static_cast<const double*>(v.data), owner);
     case FieldKind::Indices: return indices_of(f.shape, sizes, v);
     case FieldKind::Record: return pack(*v.table, v.data, sizes, owner);
+    case FieldKind::Records: {
+        nb::list records;
+        for (size_t k = 0; k < v.count; ++k) records.append(pack(*v.table, RecordAt(v, k), sizes, owner));
+        return std::move(records);
+    }
     }
     return nb::none();
 }

@@ -261,7 +261,7 @@ def _on_dask(client, fields, request, folder, threads):
 
 def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, client=None, starts=1, *, seed=0,
              start=None, max_evaluations=200, folder=None, profile=None, profile_points=11, optimizer="bobyqa",
-             strategy="plain", display=False, device=0, threads=None):
+             strategy="robust", display=False, device=0, threads=None):
     """Estimate parameters by matching the exact moments to data targets.
 
     The rules are those of ``estimateLiquidityModel`` (see its help): the
@@ -309,8 +309,10 @@ def estimate(params, bounds, targets, weights=None, data_cov=None, n_obs=None, c
         other keys at the estimate), on ``profile_points`` points.
     profile_points : int
     optimizer : {"bobyqa", "sbplx", "neldermead", "cobyla"}
-    strategy : {"plain"}
-        How each evaluation solves: one solve from zero.
+    strategy : {"robust", "plain", "fast"}
+        How each evaluation solves (:func:`solve`'s strategies): by default
+        the robust strategy, whose fallbacks take over where the plain solve
+        from zero does not converge; the trail's ``route`` lists its solves.
     display : bool
         A line per evaluation and the tables at the end (serial runs; a
         cluster's tasks keep their lines).

@@ -109,12 +109,23 @@ def _plain(value):
     return value
 
 
+def _records(plain):
+    """A list of records (``info.route``) from JSON or a MATLAB structure array: one record reads back as a
+    structure, an empty text as an empty array."""
+    items = [plain] if isinstance(plain, dict) else list(plain)
+    def value(x):
+        if isinstance(x, np.ndarray) and x.size == 0 and x.dtype.kind in "UO":
+            return ""
+        return _plain(x)
+    return [{str(k): value(x) for k, x in r.items()} for r in items]
+
+
 def _info_of(plain, where):
     """A ConvergenceInfo from the plain form a file holds (JSON from .npz, structures from .mat)."""
     kinds = {name: kind for name, kind, _ in _core.output_fields("info")}
     if not isinstance(plain, dict) or sorted(plain) != sorted(kinds):
         raise SolutionFileError(f"{where}: its info is no convergence record")
-    convert = {"flag": bool, "count": int, "real": float, "text": str, "record": _plain,
+    convert = {"flag": bool, "count": int, "real": float, "text": str, "record": _plain, "records": _records,
                "reals": lambda x: np.asarray(x, dtype=np.float64).reshape(-1, len(_ERRORS))}
     try:
         return ConvergenceInfo(**{name: convert[kinds[name]](x) for name, x in plain.items()})

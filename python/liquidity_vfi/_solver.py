@@ -97,6 +97,12 @@ class ConvergenceInfo:
     change was largest (``state``, ``debt_index``, ``mpr_index`` and
     ``tfp_index`` are 1-based, as in MATLAB) and how many states exceed the
     tolerance; ``cycle`` says whether the last passes' errors repeat.
+    ``strategy`` names the strategy that solved; ``route`` lists its solves
+    (each a dict with ``purpose``, ``moved``, ``start``, ``iterations``,
+    ``converged``, ``seconds``); ``plain_converged`` says whether the plain
+    solve of the calibration converged (for the robust strategy: at a fixed
+    point). For the robust strategy ``converged`` means that the result
+    passed the fixed-point check.
     """
 
     converged: bool
@@ -107,6 +113,9 @@ class ConvergenceInfo:
     farthest: str
     largest_change: dict
     cycle: dict
+    strategy: str = "plain"
+    route: list = dataclasses.field(default_factory=list)
+    plain_converged: bool = False
 
 
 check_fields(ConvergenceInfo, "info")
@@ -341,7 +350,7 @@ def solved_parameters(fields):
     return {key: (float(v[0]) if v.size == 1 else v.tolist()) for key, v, _ in fields if key in known and v is not None}
 
 
-def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
+def solve(params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain", start=None):
     """Solve the model for one parameter mapping, as ``runLiquidityVfi`` does.
 
     Parameters
@@ -365,6 +374,23 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
         OpenMP threads of this solve, from 1 to :data:`MAX_THREADS` (1024;
         default: OpenMP's, usually every core). Results are identical for
         every thread count.
+    strategy : {"plain", "robust", "fast"}
+        ``"plain"``: the damped iteration from zero (or ``initial_guess``).
+        ``"robust"``: the plain solve first, kept bit for bit when it
+        converges at a fixed point (a plain solve from it converges within
+        two passes); otherwise, within four times the passes the plain
+        solve may take (more only while a continuation makes progress),
+        continuation from ``start``, then ``params`` under each schedule of
+        a fixed damping portfolio (other ``UpdateWeightOld*`` weights), each
+        from zero and ended early when its errors stall. The damped
+        iteration has the same fixed points under any weights: the first
+        result that a plain solve of ``params`` itself confirms as a fixed
+        point is returned, with the parameters of ``params``. The result
+        depends on ``params`` and ``start`` alone. ``"fast"``: the plain
+        solve (no acceleration measured was faster).
+    start : (params0, solution0), optional
+        The robust strategy's explicit start: a calibration of the same
+        grid and its solution (``opts.StartFrom`` in MATLAB).
 
     Returns
     -------
@@ -382,8 +408,10 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
         ``:ReadParms`` for a missing or unusable key, ``:SolveModel`` when the
         checks fail or the device does not exist, ``:InitialGuess`` for a
         guess of the wrong grid or fields, ``:BadThreads`` for a thread count
-        that is no integer from 1 to MAX_THREADS. The reason is printed
-        first.
+        that is no integer from 1 to MAX_THREADS, ``:Strategy`` for an unknown
+        strategy, ``:StartFrom`` for a bad start (or a start with another
+        strategy than robust; ``:InitialGuess`` for ``initial_guess`` with
+        the robust one). The reason is printed first.
     SolveInterrupted
         Ctrl-C during the solve (on the main thread): it stops at its next
         pass with ``runLiquidityVfi:Interrupted``, having released
@@ -396,7 +424,7 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None):
     >>> out = solve(p, display=100)
     >>> q = out.shaped("qH_ND")   # q[ib, impr, iy]
     """
-    return solve_to(None, params, device, display, initial_guess, threads=threads)
+    return solve_to(None, params, device, display, initial_guess, threads=threads, strategy=strategy, start=start)
 
 
 def _guess_fields(guess):
@@ -407,7 +435,16 @@ def _guess_fields(guess):
     return [_field(key, value) for key, value in guess.items()]
 
 
-def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None):
+def _start_fields(start):
+    if start is None:
+        return None
+    if not isinstance(start, tuple) or len(start) != 2 or not isinstance(start[0], Mapping):
+        raise refusal("runLiquidityVfi", _core.start_not_pair())
+    return parameter_fields(start[0], "runLiquidityVfi"), _guess_fields(start[1])
+
+
+def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads=None, strategy="plain",
+             start=None):
     """:func:`solve` with its console lines written to ``stream`` (None: sys.stdout).
 
     Only the calling thread's lines are redirected, so concurrent solves in
@@ -417,11 +454,13 @@ def solve_to(stream, params, device=0, display=0, initial_guess=None, *, threads
     device = _real_scalar(device, 1)
     display = _real_scalar(display, 2)
     threads = thread_count(threads, "runLiquidityVfi")
+    start_fields = _start_fields(start)
     guess = None if initial_guess is None else _guess_fields(initial_guess)
     warn_unknown_parameters([name for name, _, _ in fields], "runLiquidityVfi", stacklevel=4)
     identifier, message, out, warning = _core.solve(
         fields, device, display, threads, stream, guess,
-        threading.current_thread() is threading.main_thread())
+        threading.current_thread() is threading.main_thread(), strategy if isinstance(strategy, str) else "",
+        start_fields)
     if identifier == "runLiquidityVfi:Interrupted":
         raise SolveInterrupted(identifier, message)
     if identifier:

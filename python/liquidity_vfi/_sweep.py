@@ -80,12 +80,12 @@ def _why(e):
     return f"{type(e).__name__}: {e}"
 
 
-def _solve(console, params, device, threads):
+def _solve(console, params, device, threads, strategy):
     # The one solve of every point.
-    return solve_to(console, params, device, 0, None, threads=threads)
+    return solve_to(console, params, device, 0, None, threads=threads, strategy=strategy)
 
 
-def solve_point(params, device, threads, out_path, moments=True):
+def solve_point(params, device, threads, out_path, moments=True, strategy="robust"):
     """One task of a sweep: solve, find the moments, save, and return the row.
 
     Never raises for a failed step: ``error`` says why (the identifier and
@@ -102,12 +102,13 @@ def solve_point(params, device, threads, out_path, moments=True):
             warnings.simplefilter("ignore", UnknownParameterWarning)
             warnings.simplefilter("ignore", NotConvergedWarning)
             start = time.perf_counter()
-            solution = _solve(console, params, device, threads)
+            solution = _solve(console, params, device, threads, strategy)
             seconds = time.perf_counter() - start
     except Exception as e:  # a row that says why, never a lost sweep
         return _row(_why(e), console.getvalue(), moments=moments)
     row = _row(moments=moments)
-    row.update(converged=solution.converged, plain=True, iterations=solution.iter, seconds=seconds)
+    row.update(converged=solution.converged, plain=solution.info.plain_converged,
+               iterations=sum(step["iterations"] for step in solution.info.route), seconds=seconds)
     row.update({e: getattr(solution, e) for e in ERROR_FIELDS})
     failures = []
     if moments and solution.converged:
@@ -272,7 +273,7 @@ def _describe(row):
     return "converged" if row["converged"] else "not converged"
 
 
-def _run(client, points, params, rows, folder, device, threads_per_solve, moments, progress):
+def _run(client, points, params, rows, folder, device, threads_per_solve, moments, strategy, progress):
     """Solves the points `rows` lacks (None), filling it as they finish."""
     from distributed import as_completed
     from tqdm.auto import tqdm
@@ -285,7 +286,7 @@ def _run(client, points, params, rows, folder, device, threads_per_solve, moment
     paths = [None if folder is None else folder.solution_path(i) for i in todo]
     tag = uuid.uuid4().hex[:12]
     futures = client.map(solve_point, [params[i] for i in todo], [device] * len(todo),
-                         [threads_per_solve] * len(todo), paths, [moments] * len(todo),
+                         [threads_per_solve] * len(todo), paths, [moments] * len(todo), [strategy] * len(todo),
                          key=[f"liquidity-solve-{tag}-{i}" for i in todo], pure=False)
     index = {f.key: i for f, i in zip(futures, todo)}
     counts = {}
@@ -335,7 +336,7 @@ def _warn_of_edges(table):
 
 
 def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_format="npz", resume=False,
-          device=0, moments=True, progress=True):
+          device=0, moments=True, strategy="robust", progress=True):
     """Solve the model at every point of a grid of parameter values, on Dask.
 
     Every point is one task on Dask's distributed scheduler, solved from its
@@ -387,6 +388,10 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         Compute the exact moments of each converged solution on its worker
         (:func:`moments`; a small share of a solve's time); False leaves
         their columns, and the edge masses', out.
+    strategy : {"robust", "plain", "fast"}
+        The solve strategy of every point (:func:`solve`): by default the
+        robust one, whose fallbacks take over where the plain solve from
+        zero does not converge.
     progress : bool
         Show a progress bar (tqdm, on stderr) that advances as points finish,
         with the counts of converged, unconverged and failed points.
@@ -395,9 +400,12 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
     -------
     pandas.DataFrame
         One row per point, in grid order (index ``point``): the swept keys,
-        ``converged`` (final errors within errtolQ and errtolV), ``plain``
-        (the result is the plain solve's from zero), ``iterations``,
-        ``seconds`` (the solve alone), the seven final errors ``err_*``, the
+        ``converged`` (the strategy's verdict: for the robust one, the
+        result is a fixed point of the point's calibration), ``plain`` (the
+        plain solve from zero converged and the result is its:
+        ``info.plain_converged``), ``iterations`` (the passes of every solve
+        the strategy ran), ``seconds`` (the solve alone), the seven final
+        errors ``err_*`` (of the result), the
         exact moments (``share_default`` ... ``liquidity_discount``, the
         fields of :class:`Moments`) and the stationary mass at the edges of
         the grids (``mass_debt_top``, ``mass_tfp_low``, ``mass_tfp_high``;
@@ -432,19 +440,22 @@ def sweep(base, grid, client=None, threads_per_solve=1, *, out_dir=None, out_for
         raise ValueError(f"threads_per_solve must be a positive integer, got {threads_per_solve!r}")
     if out_format not in ("npz", "mat"):
         raise ValueError(f"out_format must be 'npz' or 'mat', got {out_format!r}")
+    if strategy not in ("robust", "plain", "fast"):
+        raise ValueError(f"strategy must be 'robust', 'plain' or 'fast', got {strategy!r}")
     if resume and out_dir is None:
         raise ValueError("resume needs the out_dir of the sweep to continue")
     warn_unknown_parameters(list(dict.fromkeys([*base, *keys])), "runLiquidityVfi")
     folder = None
     if out_dir is not None:
         description = {"grid": {k: list(v) for k, v in grid.items()}, "base": dict(base),
-                       "options": {"device": device, "moments": moments, "out_format": out_format}}
+                       "options": {"device": device, "moments": moments, "out_format": out_format,
+                                   "strategy": strategy}}
         folder = _Folder(out_dir, description, resume, out_format)
     params = [{**base, **point} for point in points]
     rows = [None] * len(points)
 
     def run(on):
-        _run(on, points, params, rows, folder, device, threads_per_solve, moments, progress)
+        _run(on, points, params, rows, folder, device, threads_per_solve, moments, strategy, progress)
 
     try:
         if client is not None:

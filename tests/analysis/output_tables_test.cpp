@@ -18,6 +18,7 @@
 #include "solver/simulate_output.h"
 #include "solver/solve.h"
 #include "solver/solve_output.h"
+#include "solver/strategies/strategy.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ protected:
     {
         testmex::Array s = fixtures::small_struct();
         std::string failure;
-        ASSERT_EQ(SolveFromView(ViewOfStruct(s.get()), 0, 0, solution_, failure), SolveOutcome::Solved) << failure;
+        ASSERT_EQ(SolveWithStrategy(ViewOfStruct(s.get()), 0, 0, StrategyOptions(), solution_, failure),
+                  SolveOutcome::Solved)
+            << failure;
         view_result(SolutionOutput(solution_), result_);
         std::string warning;
         ASSERT_FALSE(ReadAnalysisInput(ViewOfStruct(s.get()), result_.view, parms_, view_, warning));
@@ -91,6 +94,11 @@ void expect_shapes(const OutputTable& table, const void* record, const OutputSiz
         if (f.kind == FieldKind::Record) {
             ASSERT_NE(v.table, nullptr) << name;
             expect_shapes(*v.table, v.data, sizes, name);
+        } else if (f.kind == FieldKind::Records) {
+            ASSERT_NE(v.table, nullptr) << name;
+            EXPECT_GT(v.count, 0u) << name;
+            for (size_t k = 0; k < v.count; ++k)
+                expect_shapes(*v.table, RecordAt(v, k), sizes, name + "(" + std::to_string(k + 1) + ")");
         } else if (f.kind == FieldKind::Reals || f.kind == FieldKind::Indices) {
             EXPECT_EQ(v.count, Elements(f.shape, sizes)) << name;
             EXPECT_GT(v.count, 0u) << name;
@@ -107,7 +115,7 @@ TEST_F(OutputTables, ArraysHoldTheElementsOfTheirShapes)
         Output output;
     } outputs[] = {
         {"solution", SolutionOutput(solution_)},
-        {"info", ConvergenceOutput(solution_.info)},
+        {"info", ConvergenceOutput(solution_)},
         {"grids", GridsOutput(parms_)},
         {"policy", PolicyOutput(parms_, policy_)},
         {"distribution", DistributionOutput(parms_, dist_)},

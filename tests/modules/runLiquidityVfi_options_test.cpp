@@ -150,8 +150,68 @@ TEST(RunLiquidityVfiOptions, EachMalformedOptionIsRefusedBeforeTheSolveAndLeaksN
         Array typo = testmex::make_struct();
         testmex::set_field(typo.get(), "InitalGuess", testmex::copy(result));
         cases.push_back({"misspelled option", std::move(typo), "runLiquidityVfi:UnknownOption",
-                         "Unknown option InitalGuess; did you mean InitialGuess? The options are InitialGuess.\n"});
+                         "Unknown option InitalGuess; did you mean InitialGuess? The options are InitialGuess, Strategy and "
+                         "StartFrom.\n"});
     }
+    // The strategy options.
+    auto opts_of = [](const char* name, Array value, const char* second = nullptr, Array other = Array()) {
+        Array o = testmex::make_struct();
+        testmex::set_field(o.get(), name, std::move(value));
+        if (second) testmex::set_field(o.get(), second, std::move(other));
+        return o;
+    };
+    auto start_of = [&](Array p0, Array out0) {
+        Array start = testmex::make_struct();
+        testmex::set_field(start.get(), "p", std::move(p0));
+        testmex::set_field(start.get(), "out", std::move(out0));
+        return start;
+    };
+    const std::string strategy_refusal = "opts.Strategy must be 'plain', 'robust' or 'fast'.\n";
+    const std::string start_shape =
+        "opts.StartFrom must hold a calibration of the same grid and its solution: opts.StartFrom = struct('p', "
+        "p0, 'out', out0).\n";
+    for (const char* name : {"quick", "Robust", ""}) {
+        cases.push_back({"unknown strategy", opts_of("Strategy", testmex::make_string(name)),
+                         "runLiquidityVfi:Strategy", strategy_refusal});
+    }
+    cases.push_back({"strategy not text", opts_of("Strategy", testmex::make_double(1)), "runLiquidityVfi:Strategy",
+                     strategy_refusal});
+    cases.push_back({"initial guess with the robust strategy",
+                     opts_of("Strategy", testmex::make_string("robust"), "InitialGuess", testmex::copy(result)),
+                     "runLiquidityVfi:InitialGuess",
+                     "opts.InitialGuess starts the plain and fast strategies; give the robust strategy a start as "
+                     "opts.StartFrom = struct('p', p0, 'out', out0).\n"});
+    const std::string start_needs_robust =
+        "opts.StartFrom is the start of the robust strategy (opts.Strategy); the plain and fast strategies start "
+        "from opts.InitialGuess.\n";
+    cases.push_back({"start with the plain strategy",
+                     opts_of("StartFrom", start_of(testmex::copy(s.get()), testmex::copy(result))),
+                     "runLiquidityVfi:StartFrom", start_needs_robust});
+    cases.push_back({"start with the fast strategy",
+                     opts_of("Strategy", testmex::make_string("fast"), "StartFrom",
+                             start_of(testmex::copy(s.get()), testmex::copy(result))),
+                     "runLiquidityVfi:StartFrom", start_needs_robust});
+    cases.push_back({"start without out",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom", [&] {
+                         Array start = testmex::make_struct();
+                         testmex::set_field(start.get(), "p", testmex::copy(s.get()));
+                         return start;
+                     }()),
+                     "runLiquidityVfi:StartFrom", start_shape});
+    cases.push_back({"start not a structure",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom", testmex::make_double(0)),
+                     "runLiquidityVfi:StartFrom", start_shape});
+    cases.push_back({"start of another grid",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom",
+                             start_of(testmex::copy(other.get()), testmex::copy(out_of(other_grid)))),
+                     "runLiquidityVfi:StartFrom",
+                     "opts.StartFrom.p has another grid than the parameters: a start must be of the same grid.\n"});
+    cases.push_back({"start whose solution is of another grid",
+                     opts_of("Strategy", testmex::make_string("robust"), "StartFrom",
+                             start_of(testmex::copy(s.get()), testmex::copy(out_of(other_grid)))),
+                     "runLiquidityVfi:StartFrom",
+                     "opts.StartFrom.out.grid_mpr has 2 points, but the parameters have gridsize_mpr = 1: the guess "
+                     "belongs to another grid.\n"});
     {
         Array number = testmex::make_struct();
         testmex::set_field(number.get(), "InitialGuess", testmex::make_double(0));
@@ -248,9 +308,12 @@ TEST(RunLiquidityVfiInfo, HoldsTheLoopsVerdictAndEveryPassesErrors)
     const testmex::Call r = solve(s, 2);
     ASSERT_FALSE(r.raised);
     const mxArray* info = info_of(r);
-    EXPECT_EQ(testmex::field_names(info), (std::vector<std::string>{"converged", "stop_reason", "iterations",
-                                                                     "seconds", "error_history", "farthest",
-                                                                     "largest_change", "cycle"}));
+    EXPECT_EQ(testmex::field_names(info),
+              (std::vector<std::string>{"converged", "stop_reason", "iterations", "seconds", "error_history",
+                                        "farthest", "largest_change", "cycle", "strategy", "route",
+                                        "plain_converged"}));
+    EXPECT_EQ(testmex::text(sub(info, "strategy")), "plain");
+    EXPECT_EQ(scalar(info, "plain_converged"), 0);
     EXPECT_TRUE(testmex::is_logical(sub(info, "converged")));
     EXPECT_EQ(scalar(info, "converged"), 0);
     EXPECT_EQ(testmex::text(sub(info, "stop_reason")), "maxiters");
@@ -431,6 +494,39 @@ TEST(RunLiquidityVfiInterrupt, StopsAtThePassReachedReleasesEverythingAndTheNext
         ASSERT_FALSE(next.raised) << c.what << ": " << next.error_text;
         EXPECT_EQ(scalar(out_of(next), "iter"), 21) << c.what;
     }
+}
+
+TEST(RunLiquidityVfiInterrupt, StopsARobustSolveInItsPlainSolveOrInAFallback)
+{
+    // The plain solve runs 21 passes; the fallbacks' first solve (the first
+    // schedule of the damping portfolio) follows.
+    const struct {
+        const char* what;
+        long at_check;
+        int iteration;  // of the solve that was running
+    } cases[] = {
+        {"in the plain solve", 7, 7},
+        {"in the first fallback", 21 + 5, 5},
+    };
+    Array s = tiny_struct();
+    never_converge(s, 20);
+    Array robust = testmex::make_struct();
+    testmex::set_field(robust.get(), "Strategy", testmex::make_string("robust"));
+    for (const auto& c : cases) {
+        const long before = testmex::live_arrays();
+        testmex::interrupt_at_check(c.at_check);
+        testmex::Call r = solve(s, 2, robust.get());
+        EXPECT_EQ(r.error_id, "runLiquidityVfi:Interrupted") << c.what;
+        EXPECT_EQ(r.error_text, "Interrupted by the user at iteration " + std::to_string(c.iteration) +
+                                    "; every array of the solve is released and no result is returned.\n")
+            << c.what;
+        EXPECT_EQ(testmex::interrupt_checks(), c.at_check) << c.what;
+        EXPECT_FALSE(testmex::interrupt_pending()) << c.what;
+        EXPECT_TRUE(r.warnings.empty()) << c.what;
+        r.outputs.clear();
+        EXPECT_EQ(testmex::live_arrays(), before) << c.what << ": the call leaked arrays";
+    }
+    testmex::interrupt_at_check(0);
 }
 
 }  // namespace

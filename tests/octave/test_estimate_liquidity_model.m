@@ -65,7 +65,7 @@ function check_recovery(est, keys, truth, targets, bounds)
   assert(sum(searched) == est.evaluations && sum(strcmp(t.purpose, 'jacobian')) == 4);
   assert(sum(strcmp(t.purpose, 'profile')) == 3 && isequal(est.profile.holding_cost.values, [0.001; 0.0025; 0.004]));
   assert(all(t.converged) && min(t.objective(searched)) == est.objective);
-  assert(all(strncmp(t.route, 'plain', 5)) && all(t.seconds > 0));
+  assert(all(strncmp(t.route, '1) plain from zero', 18)) && all(t.seconds > 0));
   assert(~isempty(strfind(est.table, 'model - target')) && ~isempty(strfind(est.table, 'std. error')));
 end
 
@@ -105,6 +105,8 @@ function check_failures(p, keys, bounds, targets)
   assert(~any(t.converged) && all(isnan(t.defaults_per_year)));
   assert(all(t.objective(strcmp(t.purpose, 'search')) == 1));
   assert(all(strncmp(t.failure, 'not converged after 51 iterations', 33)));
+  % Each evaluation is a robust solve: the route shows the fallbacks.
+  assert(all(cellfun(@(r) ~isempty(strfind(r, '2) damping with UpdateWeightOldV')), t.route)));
   assert(all(isnan(est.jacobian(:))) && isnan(est.objective));
 end
 

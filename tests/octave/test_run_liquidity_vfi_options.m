@@ -46,6 +46,14 @@ assert(isempty(lastwarn()));
 lastwarn('');
 [cold, coldInfo] = runLiquidityVfi(p, 0, 0);
 assert(coldInfo.converged && strcmp(coldInfo.stop_reason, 'converged') && isempty(lastwarn()));
+% The robust strategy keeps a converged plain solve bit for bit, and says so.
+[robust, robustInfo] = runLiquidityVfi(p, 0, 0, struct('Strategy', 'robust'));
+assert(isequal(robust, cold) && robustInfo.converged && robustInfo.plain_converged);
+assert(strcmp(robustInfo.strategy, 'robust') && isequal(size(robustInfo.route), [2 1]));
+assert(isequal({robustInfo.route.purpose}, {'plain', 'check'}) && isequal({robustInfo.route.start}, {'zero', 'the result'}));
+assert(isequal(fieldnames(robustInfo.route), {'purpose'; 'moved'; 'start'; 'iterations'; 'converged'; 'seconds'}));
+assert(robustInfo.route(1).iterations == coldInfo.iterations && robustInfo.route(2).converged);
+assert(strcmp(coldInfo.strategy, 'plain') && coldInfo.plain_converged);
 [warm, warmInfo] = runLiquidityVfi(p, 0, 0, struct('InitialGuess', cold));
 assert(warmInfo.converged && warmInfo.iterations <= 2, '%d iterations from the solution', warmInfo.iterations);
 
@@ -60,7 +68,11 @@ refusals = {
   'options as a cell',        {},                                         'runLiquidityVfi:InputNotStruc', usage3
   'two option structures',    struct('InitialGuess', {cold, cold}),       'runLiquidityVfi:InputNotStruc', usage3
   'a misspelled option',      struct('initialguess', cold),               'runLiquidityVfi:UnknownOption', ...
-      'Unknown option initialguess; did you mean InitialGuess? The options are InitialGuess.'
+      'Unknown option initialguess; did you mean InitialGuess? The options are InitialGuess, Strategy and StartFrom.'
+  'an unknown strategy',      struct('Strategy', 'quick'),                'runLiquidityVfi:Strategy', ...
+      'opts.Strategy must be ''plain'', ''robust'' or ''fast''.'
+  'a start for the plain strategy', struct('StartFrom', struct('p', p, 'out', cold)), 'runLiquidityVfi:StartFrom', ...
+      'opts.StartFrom is the start of the robust strategy (opts.Strategy); the plain and fast strategies start from opts.InitialGuess.'
   'a guess that is a number', struct('InitialGuess', 0),                  'runLiquidityVfi:InitialGuess', ...
       ['opts.InitialGuess must be a structure with one element holding ' needs]
   'a guess without CVND',     struct('InitialGuess', rmfield(cold, 'CVND')), 'runLiquidityVfi:InitialGuess', ...

@@ -14,10 +14,12 @@ assert(iscell(out) && iscell(info) && numel(out) == 3 && numel(rows) == 3);
 assert(isequal(vertcat(rows.values), [0.95; 0.952; 0.954]));
 assert(all([rows.converged]) && all([rows.plain]) && all(strcmp({rows.stop_reason}, 'converged')));
 evalc('[backwards, ~, reversed] = sweepLiquidityModel(p, ''beta'', [0.954 0.952 0.95]);');
+robust = struct('Strategy', 'robust');
 for k = 1:3
-  [direct, directInfo] = runLiquidityVfi(setfield(p, 'beta', rows(k).values), 0, 0);
+  [direct, directInfo] = runLiquidityVfi(setfield(p, 'beta', rows(k).values), 0, 0, robust);
   assert(isequal(out{k}, direct) && isequal(backwards{4 - k}, direct), 'point %d is not its own solve', k);
-  assert(rows(k).iterations == directInfo.iterations && reversed(4 - k).iterations == rows(k).iterations);
+  % The plain solve and its check.
+  assert(rows(k).iterations == sum([directInfo.route.iterations]) && reversed(4 - k).iterations == rows(k).iterations);
 end
 assert(~isempty(strfind(console, 'Sweep of beta: 3 calibrations, each solved on its own')), console);
 assert(~isempty(regexp(console, 'point 2 of 3 \(beta 0\.952\): converged after \d+ iterations in [\d.]+ s \(the plain solve\)', 'once')), console);
@@ -34,6 +36,20 @@ assert(strcmp(edgeId, 'sweepLiquidityModel:EdgeMass') && ~isempty(strfind(edgeWa
 evalc('[~, ~, bare] = sweepLiquidityModel(p, ''beta'', 0.954, ''Moments'', false, ''Progress'', false);');
 assert(isempty(bare.moments) && isnan(bare.mass_debt_top));
 
+%% A point whose plain solve stops at maxiters is the robust solve's, from
+%% a schedule of the damping portfolio; with 'Strategy' 'plain' it stays
+%% unconverged.
+q = setfield(p, 'maxiters', 1800);
+evalc('[out, info, rows] = sweepLiquidityModel(q, ''beta'', [0.96 0.955]);');
+assert(all([rows.converged]) && isequal([rows.plain], [true false]) && ~isempty(rows(2).moments));
+[direct, directInfo] = runLiquidityVfi(setfield(q, 'beta', 0.955), 0, 0, robust);
+assert(isequal(out{2}, direct) && strcmp(directInfo.route(2).purpose, 'damping'));
+assert(rows(2).iterations == sum([directInfo.route.iterations]));
+evalc('[~, ~, plainRows] = sweepLiquidityModel(q, ''beta'', [0.96 0.955], ''Strategy'', ''plain'', ''Moments'', false);');
+assert(isequal([plainRows.converged], [true false]) && isequal([plainRows.plain], [true false]));
+assert(plainRows(2).iterations == 1801);
+expect_error(@() sweepLiquidityModel(q, 'beta', 0.955, 'Strategy', 'quick'), 'sweepLiquidityModel:Usage');
+
 %% Two keys: every combination, the first key slowest.
 evalc('[~, ~, grid] = sweepLiquidityModel(p, ''beta'', [0.95 0.954], ''r'', [0.01 0.011 0.012]);');
 assert(isequal(vertcat(grid.values), [0.95 0.01; 0.95 0.011; 0.95 0.012; 0.954 0.01; 0.954 0.011; 0.954 0.012]));
@@ -49,10 +65,11 @@ assert(strcmp(rows(2).stop_reason, 'error') && isempty(out{2}));
 assert(strcmp(rows(2).message, 'runLiquidityVfi:SolveModel: Error in SolveModel.'), rows(2).message);
 assert(~isempty(strfind(console, '[0.9 0.85 1]')), console);
 assert(~isempty(strfind(console, 'error: runLiquidityVfi:SolveModel')), console);
-% Not converged in 31 iterations: the rows say so, one warning at the end,
-% and the warnings the sweep holds back are as they were before.
+% Not converged in 31 iterations, nor in the fallbacks' four times as
+% many: the rows say so, one warning at the end, and the warnings the sweep
+% holds back are as they were before.
 assert(~rows(1).converged && strcmp(rows(3).stop_reason, 'maxiters') && isempty(rows(1).moments));
-assert(~isempty(regexp(console, 'NO\s+yes\s+31', 'once')), console);
+assert(~isempty(regexp(console, 'NO\s+no\s+155', 'once')), console);
 [msg, id] = lastwarn();
 assert(strcmp(id, 'sweepLiquidityModel:NotConverged') && ~isempty(strfind(msg, '3 of 3 calibrations')), msg);
 for held = {'runLiquidityVfi:NotConverged', 'liquidityMoments:EdgeMass'}

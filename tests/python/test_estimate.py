@@ -109,6 +109,8 @@ def test_evaluations_without_moments_are_kept_and_penalised():
     assert not est.trail.converged.any() and est.trail.defaults_per_year.isna().all()
     assert (est.trail.objective[est.trail.purpose == "search"] == 1.0).all()
     assert est.trail.failure.str.startswith("not converged after 51 iterations").all()
+    # Each evaluation is a robust solve: the route shows the fallbacks.
+    assert est.trail.route.str.contains("2) damping with UpdateWeightOldV", regex=False).all()
     assert np.isnan(est.jacobian).all() and est.se is None
 
 

@@ -13,11 +13,13 @@ import liquidity_vfi as lv
 from conftest import assert_same_bits, small
 
 
-@pytest.fixture(scope="module")
-def solution():
+# A plain solve's route holds one solve, a robust one's several (MATLAB reads
+# one record back as a structure, several as a structure array).
+@pytest.fixture(scope="module", params=["plain", "robust"])
+def solution(request):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", lv.NotConvergedWarning)
-        return lv.solve(small(maxiters=40), threads=2)
+        return lv.solve(small(maxiters=40), threads=2, strategy=request.param)
 
 
 def same_info(a, b):

@@ -39,6 +39,27 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
     assert ours.info.error_history.tobytes() == np.ascontiguousarray(history).tobytes()
 
 
+def test_a_robust_solve_through_the_damping_portfolio_gives_the_same_bits_and_route_in_octave(tmp_path):
+    # The plain solve stops at maxiters; the portfolio's first schedule reaches a fixed point.
+    p = small(beta=0.955, maxiters=1800)
+    ours = lv.solve(p, threads=2, strategy="robust")
+    assert ours.converged and not ours.info.plain_converged
+    printed = run_octave(
+        octave_small("p.beta = 0.955; p.maxiters = 1800;")
+        + """
+        [out, info] = runLiquidityVfi(p, 0, 0, struct('Strategy', 'robust'));
+        save('-v7', 'octave.mat', '-struct', 'out');
+        for k = 1:numel(info.route)
+          fprintf('%s %d %d\\n', info.route(k).purpose, info.route(k).iterations, info.route(k).converged);
+        end
+        """,
+        cwd=tmp_path,
+    )
+    assert_same_bits(lv.load_solution(tmp_path / "octave.mat"), ours)
+    route = [f"{s['purpose']} {s['iterations']} {int(s['converged'])}" for s in ours.info.route]
+    assert printed.split("\n")[-len(route) - 1:-1] == route
+
+
 def test_baseline_parameters_agree_with_the_m_file(tmp_path):
     printed = run_octave(
         "p = baseline_parameters(); for f = fieldnames(p)', fprintf('%s %s\\n', f{1}, sprintf('%.17g ', p.(f{1}))); end",

@@ -33,8 +33,9 @@ def client():
 def assert_rows_are_the_solves_one_by_one(table, base):
     for _, row in table.iterrows():
         params = {**base, **{k: row[k] for k in ("beta", "prob_liqshock", "reenterprob") if k in table}}
-        expected = lv.solve(params, threads=1)
-        assert row.converged and row.plain and row.iterations == expected.iter and row.seconds > 0
+        expected = lv.solve(params, threads=1, strategy="robust")
+        assert row.converged and row.plain and row.seconds > 0
+        assert row.iterations == sum(step["iterations"] for step in expected.info.route)
         assert [row[e] for e in ERROR_FIELDS] == [getattr(expected, e) for e in ERROR_FIELDS]
         assert_same_bits(lv.load_solution(row.file), expected)
         if pd.isna(row.error):
@@ -116,6 +117,21 @@ def test_threads_per_solve_times_worker_threads_stays_within_the_cores(client):
         lv.sweep(small(), {"beta": [0.95]}, threads_per_solve=available_cores() + 1)
 
 
+def test_a_point_whose_plain_solve_stops_is_the_robust_solves_and_plain_leaves_it_unconverged(client):
+    # beta 0.955 needs 2,038 passes under the damping of small(), 1,471
+    # under the portfolio's first schedule; beta 0.96 converges in 1,723.
+    base, grid = small(maxiters=1800), {"beta": [0.96, 0.955]}
+    robust = lv.sweep(base, grid, client=client, progress=False)
+    assert robust.converged.tolist() == [True, True] and robust.plain.tolist() == [True, False]
+    expected = lv.solve({**base, "beta": 0.955}, threads=1, strategy="robust")
+    assert [step["purpose"] for step in expected.info.route] == ["plain", "damping", "check"]
+    assert robust.iterations[1] == sum(step["iterations"] for step in expected.info.route)
+    assert robust.spread_mean_bp[1] == lv.moments({**base, "beta": 0.955}, expected).spread_mean_bp
+    plain = lv.sweep(base, grid, client=client, strategy="plain", moments=False, progress=False)
+    assert plain.converged.tolist() == [True, False] and plain.plain.tolist() == [True, False]
+    assert plain.iterations.tolist() == [1723, 1801]
+
+
 def test_moments_are_na_where_the_point_did_not_converge_or_are_left_out():
     row = solve_point(small(maxiters=5), 0, 1, None)
     assert not row["converged"] and pd.isna(row["error"])
@@ -131,6 +147,7 @@ def test_moments_are_na_where_the_point_did_not_converge_or_are_left_out():
     ({"beta": [0.95]}, {"threads_per_solve": 0}, "positive integer"),
     ({"prob_liqshok": [0.05]}, {}, "grid key prob_liqshok is no parameter; did you mean prob_liqshock?"),
     ({"beta": [0.95]}, {"resume": True}, "resume needs the out_dir"),
+    ({"beta": [0.95]}, {"strategy": "quick"}, "strategy must be 'robust', 'plain' or 'fast'"),
 ])
 def test_malformed_sweeps_are_refused_before_they_start(grid, options, message):
     with pytest.raises(ValueError, match=message):
@@ -239,7 +256,8 @@ def test_ctrl_c_stops_a_sweep_and_keeps_every_finished_row(host, tmp_path):
         assert "sweepLiquidityModel: interrupted after 2 of 3 points; the finished rows are in " in printed, printed
         assert "INTERRUPTED runLiquidityVfi:Interrupted" in printed, printed
     table = pd.read_csv(folder / "sweep.csv").sort_values("point")
-    assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [11, 21]
+    # Robust solves: the plain solve and the fallbacks' four times its passes.
+    assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [5 * 11, 5 * 21]
     solutions = sorted(f for f in os.listdir(folder) if f.startswith("point_"))
     assert solutions == (["point_0000.npz", "point_0001.npz"] if host == "python" else
                          ["point_0001.mat", "point_0002.mat"])

@@ -34,6 +34,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 bool mxIsStruct(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
+bool mxIsChar(const mxArray* a);
+size_t mxGetM(const mxArray* a);
+// Copies a character array into `buf` (at most n - 1 characters and a
+// terminating zero); 1 when it is no character array or does not fit.
+int mxGetString(const mxArray* a, char* buf, mwSize n);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 const char* mxGetClassName(const mxArray* a);
@@ -49,6 +54,7 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** name
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity flag);
 mxArray* mxCreateLogicalScalar(bool value);
+mxArray* mxCreateDoubleScalar(double value);
 mxArray* mxCreateString(const char* text);
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);
 void mxDestroyArray(mxArray* a);

@@ -176,6 +176,28 @@ mxArray* mxCreateLogicalScalar(bool value) { return testmex::make_logical(value)
 
 mxArray* mxCreateString(const char* text) { return testmex::make_string(text).release(); }
 
+bool mxIsChar(const mxArray* a) { return a->cls == mxCHAR_CLASS; }
+
+size_t mxGetM(const mxArray* a) { return a->m; }
+
+int mxGetString(const mxArray* a, char* buf, mwSize n)
+{
+    if (n == 0) return 1;
+    buf[0] = '\0';
+    if (a->cls != mxCHAR_CLASS) return 1;
+    const size_t count = a->re.size() < n - 1 ? a->re.size() : n - 1;
+    for (size_t i = 0; i < count; ++i) buf[i] = static_cast<char>(a->re[i]);
+    buf[count] = '\0';
+    return count < a->re.size() ? 1 : 0;
+}
+
+mxArray* mxCreateDoubleScalar(double value)
+{
+    mxArray* a = new_double(1, 1);
+    a->re[0] = value;
+    return a;
+}
+
 void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value)
 {
     if (!mxIsStruct(s) || index >= s->elements.size()) return;

@@ -1,0 +1,374 @@
+// The solve strategies side by side on the baseline grid.
+//
+// Usage: strategy_benchmark neighbourhood [--seed S] [--count K] [--index I]
+//        strategy_benchmark beta
+//        strategy_benchmark hard
+//        strategy_benchmark coarse [--seed S] [--count K]
+//   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
+//                  per calibration the plain solve and the robust strategy,
+//                  passes, seconds, and an independent fixed-point check of
+//                  every robust result (a plain solve from it converges
+//                  within two passes); with --index, calibration I alone
+//                  (for parallel processes);
+//   beta           beta 0.954 ... 0.975 in steps of 0.001, each point solved
+//                  on its own by the robust strategy, with its exact moments;
+//                  then every third point again, in reverse order, which must
+//                  give the same bits (with --index I: point I alone);
+//   hard           the README's hard calibrations by the robust strategy
+//                  (with --index I: calibration I alone);
+//   trajectories   calibration --index I of the neighbourhood (-1: the
+//                  baseline) under the plain schedule and every schedule of
+//                  the damping portfolio, each to maxiters without a stall
+//                  rule: per solve its verdict, whether it is a fixed point
+//                  of p, passes, seconds, how far its exact moments lie
+//                  from the plain solve's, and the score of every pass;
+//   coarse         a candidate for the fast strategy, on the baseline and a
+//                  neighbourhood: the plain solve against a start from the
+//                  solution on a debt grid of half as many points,
+//                  interpolated linearly in debt; passes, seconds, whether
+//                  it ends at a fixed point, and the largest difference of
+//                  the exact moments where both converge.
+// Every solve runs on the thread count of OMP_NUM_THREADS; each robust
+// route is printed solve by solve.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "analysis/analysis_output.h"
+#include "model/solution_view.h"
+#include "modules/mex/mex_parameters.h"
+#include "neighbourhood.h"
+#include "parameter_structs.h"
+#include "solver/strategies/parameter_set.h"
+#include "solver/strategies/portfolio.h"
+#include "solver/strategies/strategy.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Run {
+    std::unique_ptr<Solution> s = std::make_unique<Solution>();
+    double seconds = 0;
+    int passes = 0;  // over the whole route
+    bool converged = false;
+};
+
+Run solve(const ParameterSet& p, Strategy strategy, const Solution* guess = nullptr)
+{
+    StrategyOptions o;
+    o.strategy = strategy;
+    const ParmView g = guess ? GuessOf(*guess) : ParmView();
+    if (guess) o.initial_guess = &g;
+    Run r;
+    std::string failure;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (SolveWithStrategy(ViewOf(p), 0, 0, o, *r.s, failure) != SolveOutcome::Solved) {
+        std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
+        std::exit(1);
+    }
+    r.seconds = seconds_since(t0);
+    for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
+    r.converged = ResultConverged(*r.s);
+    return r;
+}
+
+// An independent check: a plain solve from the result converges within two passes.
+bool fixed_point(const ParameterSet& p, const Solution& s)
+{
+    ParameterSet check = p;
+    SetScalar(check, "maxiters", 1);
+    return solve(check, Strategy::Plain, &s).converged;
+}
+
+// The exact moments of a solution; false when its chain cannot be analysed.
+bool moments(const Solution& s, Moments& m)
+{
+    SolutionView view;
+    view.CVD = s.CVD.data();
+    view.CVND = s.CVND.data();
+    view.qH_ND = s.qH_ND.data();
+    view.qL_ND = s.qL_ND.data();
+    view.qH_D = s.qH_D.data();
+    view.qL_D = s.qL_D.data();
+    view.defprob = s.defprob.data();
+    view.defthresh = s.defthresh.data();
+    std::vector<double> idx(s.idx_bchoice.begin(), s.idx_bchoice.end());
+    view.idx_bchoice = idx.data();
+    return !ComputeMoments(s.parms, view, m);
+}
+
+// The moment of that name.
+double moment(const Moments& m, const char* name)
+{
+    for (int k = 0; k < kMoments; ++k)
+        if (std::strcmp(kMomentNames[static_cast<size_t>(k)], name) == 0) return m.value[static_cast<size_t>(k)];
+    return NAN;
+}
+
+double moments_apart(const Solution& a, const Solution& b)
+{
+    Moments x, y;
+    if (!moments(a, x) || !moments(b, y)) return NAN;
+    double d = 0;
+    for (int k = 0; k < kMoments; ++k) d = std::fmax(d, std::fabs(x.value[k] - y.value[k]));
+    return d;
+}
+
+bool same_bits(const Solution& a, const Solution& b)
+{
+    return a.CVD == b.CVD && a.CVND == b.CVND && a.qH_ND == b.qH_ND && a.qL_ND == b.qL_ND && a.qH_D == b.qH_D &&
+           a.qL_D == b.qL_D && a.defprob == b.defprob && a.idx_bchoice == b.idx_bchoice;
+}
+
+ParameterSet baseline()
+{
+    static testmex::Array s = fixtures::baseline_struct();
+    return CopyParameters(ViewOfStruct(s.get()));
+}
+
+ParameterSet with(const Calibration& c)
+{
+    ParameterSet p = baseline();
+    for (const auto& [key, value] : c.moves) SetScalar(p, key, value);
+    return p;
+}
+
+// The route, one solve per line, checks folded into the solve they check.
+void print_route(const StrategyReport& r)
+{
+    for (size_t i = 0; i < r.route.size(); ++i) {
+        const RouteStep& s = r.route[i];
+        if (s.purpose == "check") continue;
+        const bool checked = i + 1 < r.route.size() && r.route[i + 1].purpose == "check";
+        std::printf("    %2zu %-12s %-52s from %-12s %5d passes %7.1f s  %s\n", i + 1, s.purpose.c_str(),
+                    s.moved.empty() ? "-" : s.moved.c_str(), s.start.c_str(), s.iterations, s.seconds,
+                    !s.converged ? "not converged"
+                    : !checked   ? "converged"
+                    : r.route[i + 1].converged ? "fixed point"
+                                               : "converged, no fixed point");
+    }
+}
+
+void neighbourhood(unsigned seed, int count, int index)
+{
+    std::printf("neighbourhood seed %u, %d calibrations, %d threads\n", seed, count, omp_get_max_threads());
+    int plain_ok = 0, robust_ok = 0, checked = 0;
+    double plain_total = 0, robust_total = 0;
+    const std::vector<Calibration> cals = Neighbourhood(seed, count);
+    for (int k = 0; k < count; ++k) {
+        if (index >= 0 && k != index) continue;
+        const Calibration& c = cals[static_cast<size_t>(k)];
+        const ParameterSet p = with(c);
+        const Run r = solve(p, Strategy::Robust);
+        const RouteStep& plain = r.s->report.route[0];
+        const bool fp = r.converged && fixed_point(p, *r.s);
+        plain_ok += r.s->report.plain_converged;
+        robust_ok += r.converged;
+        checked += fp;
+        // The plain solve's seconds include its check, as the robust one's do.
+        plain_total += plain.seconds + (r.s->report.route.size() > 1 && r.s->report.route[1].purpose == "check"
+                                            ? r.s->report.route[1].seconds
+                                            : 0);
+        robust_total += r.seconds;
+        std::printf("%2d %-44s plain %-3s %6.1f s %5d passes  robust %-3s %6.1f s %6d passes  %s\n", k,
+                    Describe(c).c_str(), r.s->report.plain_converged ? "yes" : "no", plain.seconds, plain.iterations,
+                    r.converged ? "yes" : "no", r.seconds, r.passes, fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
+        std::fflush(stdout);
+    }
+    std::printf("converged: plain %d, robust %d of %d; robust results that are fixed points %d; seconds plain %.1f, "
+                "robust %.1f (ratio %.2f)\n",
+                plain_ok, robust_ok, count, checked, plain_total, robust_total, robust_total / plain_total);
+}
+
+void beta_sweep(int index)
+{
+    std::printf("beta sweep 0.954 ... 0.975, robust, each point on its own, %d threads\n", omp_get_max_threads());
+    std::vector<std::unique_ptr<Solution>> kept(22);
+    int plain_ok = 0, ok = 0, checked = 0;
+    double plain_total = 0, total = 0;
+    for (int k = 0; k < 22; ++k) {
+        if (index >= 0 && k != index) continue;
+        ParameterSet p = baseline();
+        SetScalar(p, "beta", 0.954 + 0.001 * k);
+        Run r = solve(p, Strategy::Robust);
+        const bool fp = r.converged && fixed_point(p, *r.s);
+        plain_ok += r.s->report.plain_converged;
+        ok += r.converged;
+        checked += fp;
+        plain_total += r.s->report.route[0].seconds;
+        total += r.seconds;
+        Moments m;
+        const bool have = r.converged && moments(*r.s, m);
+        std::printf("beta %.3f plain %-3s %6.1f s %5d passes  robust %-3s %6.1f s %6d passes  defaults/yr %7.4f %%  spread %7.2f "
+                    "bp  %s\n",
+                    0.954 + 0.001 * k, r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
+                    r.s->report.route[0].iterations, r.converged ? "yes" : "no", r.seconds, r.passes, have ? 100 * moment(m, "defaults_per_year") : NAN,
+                    have ? moment(m, "spread_mean_bp") : NAN,
+                    fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
+        std::fflush(stdout);
+        kept[static_cast<size_t>(k)] = std::move(r.s);
+    }
+    std::printf("converged: plain %d, robust %d of 22; fixed points %d; seconds plain %.1f, robust %.1f\n", plain_ok,
+                ok, checked, plain_total, total);
+    if (index >= 0) return;
+    int same = 0, again = 0;
+    for (int k = 21; k >= 0; k -= 3) {
+        ParameterSet p = baseline();
+        SetScalar(p, "beta", 0.954 + 0.001 * k);
+        const Run r = solve(p, Strategy::Robust);
+        ++again;
+        same += same_bits(*r.s, *kept[static_cast<size_t>(k)]);
+    }
+    std::printf("solved again in reverse order: %d of %d points give the same bits\n", same, again);
+}
+
+void hard(int index)
+{
+    std::printf("hard calibrations, robust, %d threads\n", omp_get_max_threads());
+    const Calibration cals[] = {{{{"prob_liqshock", 0.10}}}, {{{"beta", 0.96}}}, {{{"debt_m", 0.03}}}};
+    for (int k = 0; k < 3; ++k) {
+        if (index >= 0 && k != index) continue;
+        const Calibration& c = cals[k];
+        const ParameterSet p = with(c);
+        const Run r = solve(p, Strategy::Robust);
+        const bool fp = r.converged && fixed_point(p, *r.s);
+        std::printf("%-22s plain %-3s %6.1f s  robust %-3s %6.1f s %6d passes  %s\n", Describe(c).c_str(),
+                    r.s->report.plain_converged ? "yes" : "no", r.s->report.route[0].seconds,
+                    r.converged ? "yes" : "no", r.seconds, r.passes, fp ? "fixed point (checked again)" : "");
+        print_route(r.s->report);
+        std::fflush(stdout);
+    }
+}
+
+// The seven iterated arrays of `coarse` interpolated linearly in debt onto
+// the debt grid of `fine` (the same bmax): an initial guess.
+void refine(const Solution& coarse, Solution& fine)
+{
+    const int nc = coarse.parms.gridsize_b, nf = fine.parms.gridsize_b;
+    const size_t columns = static_cast<size_t>(coarse.parms.gridsize_mpr) * coarse.parms.gridsize_tfp;
+    std::vector<double> Solution::*const arrays[] = {&Solution::CVD,   &Solution::CVND, &Solution::qH_ND,
+                                                     &Solution::qL_ND, &Solution::qH_D, &Solution::qL_D,
+                                                     &Solution::defprob};
+    for (auto a : arrays) {
+        const std::vector<double>& from = coarse.*a;
+        std::vector<double>& to = fine.*a;
+        to.assign(columns * static_cast<size_t>(nf), 0.0);
+        for (size_t j = 0; j < columns; ++j)
+            for (int ib = 0; ib < nf; ++ib) {
+                const double x = static_cast<double>(ib) * (nc - 1) / (nf - 1);
+                const int lo = std::min(static_cast<int>(x), nc - 2);
+                const double w = x - lo;
+                to[j * nf + ib] = (1 - w) * from[j * nc + lo] + w * from[j * nc + lo + 1];
+            }
+    }
+}
+
+void coarse(unsigned seed, int count)
+{
+    std::printf("a start from half the debt points against the plain solve, %d threads\n", omp_get_max_threads());
+    std::vector<Calibration> cals = Neighbourhood(seed, count);
+    cals.insert(cals.begin(), Calibration{});
+    for (const Calibration& c : cals) {
+        const ParameterSet p = with(c);
+        const Run plain = solve(p, Strategy::Plain);
+        ParameterSet half = p;
+        SetScalar(half, "gridsize_b", plain.s->parms.gridsize_b / 2);
+        const Run small = solve(half, Strategy::Plain);
+        Solution guess;
+        guess.parms = plain.s->parms;
+        refine(*small.s, guess);
+        const Run fine = solve(p, Strategy::Plain, &guess);
+        const bool fp = fine.converged && fixed_point(p, *fine.s);
+        std::printf("%-44s plain %5d passes %-3s %6.1f s  coarse %5d %-3s + fine %5d %-3s %6.1f s  %s  moments apart "
+                    "%.2g\n",
+                    Describe(c).c_str(), plain.passes, plain.converged ? "yes" : "no", plain.seconds, small.passes,
+                    small.converged ? "yes" : "no", fine.passes, fine.converged ? "yes" : "no",
+                    small.seconds + fine.seconds, fp ? "fixed point" : "-",
+                    plain.converged && fine.converged ? moments_apart(*plain.s, *fine.s) : NAN);
+        std::fflush(stdout);
+    }
+}
+
+// The score of every pass: the largest error relative to its tolerance.
+std::vector<double> scores(const Solution& s)
+{
+    std::vector<double> out;
+    for (const PassErrorRow& e : s.info.error_history) {
+        double score = 0;
+        for (int q = 0; q < kQuantities; ++q) {
+            const double tol = (q == kCVD || q == kCVND) ? s.parms.errtolV : s.parms.errtolQ;
+            score = std::fmax(score, e[static_cast<size_t>(q)] / tol);
+        }
+        out.push_back(score);
+    }
+    return out;
+}
+
+// One calibration (index -1: the baseline) under the plain schedule and every
+// schedule of the portfolio, each from zero to maxiters with no stall rule:
+// a line per solve (converged, fixed point of p, passes, seconds, moments
+// apart from the plain solve's) and its scores, for measuring stall rules and
+// orders offline.
+void trajectories(unsigned seed, int index)
+{
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    std::printf("# seed %u index %d: %s, %d threads\n", seed, index, Describe(c).c_str(), omp_get_max_threads());
+    const Run plain = solve(p, Strategy::Plain);
+    const int count = static_cast<int>(sizeof kPortfolio / sizeof kPortfolio[0]);
+    for (int k = -1; k < count; ++k) {
+        const Run r = k < 0 ? Run{} : solve(WithSchedule(p, kPortfolio[k]), Strategy::Plain);
+        const Run& run = k < 0 ? plain : r;
+        const bool fp = run.converged && fixed_point(p, *run.s);
+        std::printf("T %d %d %d %d %d %.2f %.3g\n", index, k, run.converged, fp, run.passes, run.seconds,
+                    fp && plain.converged ? moments_apart(*plain.s, *run.s) : NAN);
+        std::printf("S %d %d", index, k);
+        for (double v : scores(*run.s)) std::printf(" %.4g", v);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse [--seed S] [--count K]\n", argv[0]);
+        return 2;
+    }
+    unsigned seed = 2;
+    int count = 16, index = -1;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--index") == 0) index = std::atoi(argv[i + 1]);
+    }
+    const std::string mode = argv[1];
+    if (mode == "neighbourhood")
+        neighbourhood(seed, count, index);
+    else if (mode == "beta")
+        beta_sweep(index);
+    else if (mode == "hard")
+        hard(index);
+    else if (mode == "trajectories")
+        trajectories(seed, index);
+    else if (mode == "coarse")
+        coarse(seed, count);
+    else
+        return 2;
+    return 0;
+}

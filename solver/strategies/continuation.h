@@ -1,0 +1,41 @@
+// Continuation: from a solved calibration to the one asked for in adaptive
+// steps. Every numeric scalar key on which the two differ moves along the
+// straight line between them, a share t of the way at a time; each step
+// starts from the last step that reached a fixed point. A step that fails
+// halves the stride (down to min_stride) and is tried again; one that
+// succeeds doubles it. The last step solves the target itself.
+#pragma once
+
+#include <string>
+
+#include "solver/pass_hook.h"
+#include "solver/solve.h"
+#include "solver/strategies/parameter_set.h"
+#include "solver/strategies/route.h"
+
+// The passes a strategy's fallbacks may still spend: a solve starts only
+// while some remain, or when it goes on from a step that reached a fixed
+// point (a continuation making progress).
+struct PassBudget {
+    long left = 0;
+};
+
+struct ContinuationSettings {
+    double min_stride = 1.0 / 64;
+    int max_solves = 24;       // solves of the steps, checks not counted
+    std::string anchor_name = "the start";  // how the route names the start of the first step
+    const PassHook* hook = nullptr;  // stall check of the steps, or null
+};
+
+// Walks from `anchor` (solved by `anchor_solution`) to `target`, recording
+// every solve in `report` and charging its passes to `budget`. `solution` is
+// the target's result when `reached` (then it passed the fixed-point
+// check). Returns the outcome of the last solve; anything but Solved ends
+// the walk.
+SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
+                      int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
+                      bool& reached, StrategyReport& report, std::string& failure);
+
+// The keys on which `to` differs from `from`, with their values in `to`:
+// "key value, ...".
+std::string DescribeMove(const ParameterSet& from, const ParameterSet& to);

@@ -1,0 +1,129 @@
+#include "solver/strategies/robust.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/console.h"
+#include "solver/strategies/continuation.h"
+#include "solver/strategies/fixed_point.h"
+#include "solver/strategies/portfolio.h"
+#include "solver/strategies/stall.h"
+#include "solver/strategies/timed_solve.h"
+
+namespace {
+
+// A fallback's solve ends when it stalls.
+struct Stalls {
+    StallRun run;
+    PassHook hook;
+    explicit Stalls(const ParameterSet& p)
+    {
+        run.errtolV = ScalarOf(p, "errtolV");
+        run.errtolQ = ScalarOf(p, "errtolQ");
+        AddStallCheck(hook, run);
+    }
+    Stalls(const Stalls&) = delete;  // the hook holds the address of `run`
+};
+
+// What the fallbacks share: the calibration, the route, the budget and the
+// console lines.
+struct Fallbacks {
+    const ParameterSet& p;
+    int useDevice;
+    int DisplayInterval;
+    StrategyReport& report;
+    std::string& failure;
+    PassBudget budget;
+    Stalls stalls;
+    size_t printed = 0;  // route entries with a console line
+
+    void print_route()
+    {
+        for (; printed < report.route.size(); ++printed) {
+            if (DisplayInterval < 1) continue;
+            const RouteStep& s = report.route[printed];
+            console::print("robust %zu: %s%s%s from %s, %d passes, %s, %.3g seconds.\n", printed + 1,
+                           s.purpose.c_str(), s.moved.empty() ? "" : " with ", s.moved.c_str(), s.start.c_str(),
+                           s.iterations, s.converged ? "converged" : "not converged", s.seconds);
+        }
+        console::flush();
+    }
+
+    // Solves `q` (p under another schedule) from zero into `s` within what
+    // is left of the budget; a converged result is checked as a fixed point
+    // of p, `fixed` when it passed.
+    SolveOutcome from_zero(ParameterSet q, Solution& s, bool& fixed)
+    {
+        fixed = false;
+        SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
+        SolveOptions options;
+        options.quiet = true;
+        options.hook = &stalls.hook;
+        RouteStep step{"damping", DescribeMove(p, q), "zero"};
+        SolveOutcome outcome = TimedSolve(q, useDevice, 0, options, s, step, failure);
+        report.route.push_back(step);
+        budget.left -= step.iterations;
+        if (outcome == SolveOutcome::Solved && s.info.converged) {
+            RouteStep check;
+            outcome = CheckFixedPoint(p, useDevice, s, fixed, check, failure);
+            report.route.push_back(check);
+            budget.left -= check.iterations;
+        }
+        print_route();
+        return outcome;
+    }
+};
+
+}  // namespace
+
+SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterval, const ParameterSet* start,
+                         const Solution* start_solution, Solution& solution, StrategyReport& report,
+                         std::string& failure)
+{
+    RouteStep plain{"plain", "", "zero"};
+    SolveOutcome outcome = TimedSolve(p, useDevice, DisplayInterval, SolveOptions(), solution, plain, failure);
+    report.route.push_back(plain);
+    if (outcome != SolveOutcome::Solved) return outcome;
+    bool fixed = false;
+    if (solution.info.converged) {
+        RouteStep check;
+        outcome = CheckFixedPoint(p, useDevice, solution, fixed, check, failure);
+        report.route.push_back(check);
+        if (outcome != SolveOutcome::Solved) return outcome;
+    }
+    report.plain_converged = report.fixed_point = fixed;
+    if (fixed) return SolveOutcome::Solved;
+    Fallbacks f{p, useDevice, DisplayInterval, report, failure,
+                {kFallbackBudget * (static_cast<long>(solution.parms.maxiters) + 1)}, Stalls(p)};
+    f.print_route();
+
+    auto reached = std::make_unique<Solution>();
+    bool done = false;
+    if (start) {
+        ContinuationSettings settings;
+        settings.hook = &f.stalls.hook;
+        // The passes of one plain solve, so that the portfolio keeps its share.
+        PassBudget walk{std::min(f.budget.left, static_cast<long>(solution.parms.maxiters) + 1)};
+        const long granted = walk.left;
+        outcome = Continue(*start, *start_solution, p, useDevice, settings, walk, *reached, done, report, failure);
+        f.budget.left -= granted - walk.left;
+        f.print_route();
+        if (outcome != SolveOutcome::Solved) return outcome;
+    }
+    for (const DampingSchedule& schedule : kPortfolio) {
+        if (done || f.budget.left <= 1) break;
+        const ParameterSet q = WithSchedule(p, schedule);
+        // p's own schedule was the plain solve.
+        if (DescribeMove(p, q).empty()) continue;
+        outcome = f.from_zero(q, *reached, done);
+        if (outcome != SolveOutcome::Solved) return outcome;
+    }
+    if (done) {
+        // A schedule's result is a solution of p: it carries p's parameters.
+        reached->parms = std::move(solution.parms);
+        solution = std::move(*reached);
+        report.fixed_point = true;
+    }
+    return SolveOutcome::Solved;
+}

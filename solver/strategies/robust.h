@@ -1,0 +1,31 @@
+// The robust solve of one calibration p: the plain solve from zero first,
+// kept bit for bit when it converges at a fixed point; otherwise, in order,
+//  1. with an explicit start (a calibration p0 and its solution):
+//     continuation from p0 to p (continuation.h), first in one step;
+//  2. the damping portfolio (portfolio.h): p under each schedule in turn,
+//     from zero, ended early when it stalls (stall.h).
+// A converged result is checked: a plain solve of p itself, p's damping and
+// tolerances, started from it, must converge within two passes
+// (fixed_point.h); the first that passes gives the result, the check's own
+// solve of p. When none does, the plain solve's result is returned as not
+// converged.
+//
+// The fallbacks' cost is bounded: together they may spend kFallbackBudget
+// times the passes the plain solve may (maxiters + 1), the continuation at
+// most once that (more only while its last step reached a fixed point).
+#pragma once
+
+#include <string>
+
+#include "solver/solve.h"
+#include "solver/strategies/parameter_set.h"
+#include "solver/strategies/route.h"
+
+constexpr long kFallbackBudget = 4;
+
+// `start` and `start_solution`: the explicit start, or null. The plain
+// solve prints what DisplayInterval asks for; with the display on, one
+// console line per further solve.
+SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterval, const ParameterSet* start,
+                         const Solution* start_solution, Solution& solution, StrategyReport& report,
+                         std::string& failure);

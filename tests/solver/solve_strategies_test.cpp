@@ -1,0 +1,230 @@
+// The solve strategies on a small grid (5 TFP x 2 mpr x 12 debt points): the
+// robust strategy keeps a converged plain solve bit for bit; where the plain
+// solve stops it reaches a fixed point of the calibration itself, through
+// the damping portfolio or the caller's start, with bits that depend on the
+// calibration and its start alone; where nothing reaches one it returns the
+// plain result, not converged, within its budget. The fast strategy is the
+// plain solve.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/mex/mex_parameters.h"
+#include "parameter_structs.h"
+#include "same_solution.h"
+#include "solver/solve_entry.h"
+#include "solver/strategies/parameter_set.h"
+#include "solver/strategies/portfolio.h"
+#include "solver/strategies/robust.h"
+#include "solver/strategies/stall.h"
+#include "solver/strategies/strategy.h"
+
+namespace {
+
+ParameterSet small(std::vector<std::pair<const char*, double>> changes = {})
+{
+    testmex::Array s = fixtures::small_struct();
+    for (const auto& [key, value] : changes) fixtures::set_scalar(s, key, value);
+    return CopyParameters(ViewOfStruct(s.get()));
+}
+
+std::unique_ptr<Solution> solve(const ParameterSet& p, Strategy strategy, const ParameterSet* p0 = nullptr,
+                                const Solution* s0 = nullptr)
+{
+    StrategyOptions o;
+    o.strategy = strategy;
+    // The start as a caller hands it over: its parameters and result fields.
+    const ParmView start_p = p0 ? ViewOf(*p0) : ParmView();
+    const ParmView start_out = s0 ? GuessOf(*s0) : ParmView();
+    if (p0) {
+        o.start_parameters = &start_p;
+        o.start_solution = &start_out;
+    }
+    auto r = std::make_unique<Solution>();
+    std::string failure;
+    EXPECT_EQ(SolveWithStrategy(ViewOf(p), 0, 0, o, *r, failure), SolveOutcome::Solved) << failure;
+    return r;
+}
+
+// A plain solve started from the result converges within two passes.
+bool is_fixed_point(const ParameterSet& p, const Solution& s)
+{
+    ParameterSet check = p;
+    SetScalar(check, "maxiters", 1);
+    const ParmView guess = GuessOf(s);
+    SolveOptions o;
+    o.initial_guess = &guess;
+    Solution v;
+    std::string failure;
+    return SolveFromView(ViewOf(check), 0, 0, v, failure, o) == SolveOutcome::Solved && v.info.converged;
+}
+
+std::vector<std::string> purposes(const StrategyReport& r)
+{
+    std::vector<std::string> p;
+    for (const RouteStep& s : r.route) p.push_back(s.purpose);
+    return p;
+}
+
+class SolveStrategies : public ::testing::Test {
+protected:
+    void TearDown() override { omp_set_num_threads(threads_); }
+    const int threads_ = omp_get_max_threads();
+};
+
+TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBitAndFastIsThePlainSolve)
+{
+    const ParameterSet p = small();
+    const auto plain = solve(p, Strategy::Plain);
+    ASSERT_TRUE(plain->info.converged);
+    const auto robust = solve(p, Strategy::Robust);
+    ExpectSameSolution(*robust, *plain);
+    EXPECT_TRUE(robust->report.plain_converged);
+    EXPECT_TRUE(ResultConverged(*robust));
+    EXPECT_EQ(purposes(robust->report), (std::vector<std::string>{"plain", "check"}));
+    EXPECT_LE(robust->report.route[1].iterations, 2);
+    const auto fast = solve(p, Strategy::Fast);
+    ExpectSameSolution(*fast, *plain);
+    EXPECT_EQ(purposes(fast->report), (std::vector<std::string>{"plain"}));
+}
+
+// Where the plain solve stops at maxiters, a fixed point of p itself: from
+// the first schedule of the portfolio (beta 0.955 converges from zero in
+// 2,038 passes under p's damping, 1,471 under the first schedule's), or from
+// a solved neighbour given as the start. The result is the solve that passed
+// the check, with p's own parameters. The same bits on any number of threads
+// and after other solves.
+TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBeforeAndOnAnyThreads)
+{
+    const ParameterSet p0 = small({{"beta", 0.954}});
+    const auto s0 = solve(p0, Strategy::Plain);
+    ASSERT_TRUE(s0->info.converged);
+    const struct {
+        const char* what;
+        ParameterSet p;
+        const ParameterSet* start;
+        std::vector<std::string> route;
+    } cases[] = {
+        {"through the portfolio", small({{"beta", 0.955}, {"maxiters", 1800}}), nullptr,
+         {"plain", "damping", "check"}},
+        {"from a start", small({{"beta", 0.955}, {"maxiters", 1500}}), &p0, {"plain", "continuation", "check"}},
+    };
+    for (const auto& c : cases) {
+        omp_set_num_threads(1);
+        const auto one = solve(c.p, Strategy::Robust, c.start, c.start ? s0.get() : nullptr);
+        EXPECT_FALSE(one->report.plain_converged) << c.what;
+        ASSERT_TRUE(ResultConverged(*one)) << c.what << RouteSummary(one->report);
+        EXPECT_EQ(purposes(one->report), c.route) << c.what;
+        // The last solve is the check, of p itself, and the result passes it anew.
+        EXPECT_EQ(one->report.route.back().moved, "") << c.what;
+        EXPECT_TRUE(one->report.route.back().converged) << c.what;
+        EXPECT_EQ(one->parms.UpdateWeightOldQ, s0->parms.UpdateWeightOldQ) << c.what;
+        EXPECT_EQ(one->parms.UpdateWeightOldV, s0->parms.UpdateWeightOldV) << c.what;
+        EXPECT_TRUE(is_fixed_point(c.p, *one)) << c.what << RouteSummary(one->report);
+        EXPECT_EQ(SolveWarning(*one), "") << c.what;
+
+        // Another calibration first, then the same one on three threads.
+        omp_set_num_threads(3);
+        solve(small({{"rra", 3}, {"maxiters", 300}}), Strategy::Robust);
+        const auto three = solve(c.p, Strategy::Robust, c.start, c.start ? s0.get() : nullptr);
+        ExpectSameSolution(*three, *one);
+        EXPECT_EQ(purposes(three->report), purposes(one->report)) << c.what;
+    }
+}
+
+// With 1,001 passes nothing converges here, under p's damping or any of the
+// portfolio's. The result is the plain one, not converged, the fallbacks
+// spent no more than their budget, and the warning names the schedules.
+TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
+{
+    const ParameterSet p = small({{"maxiters", 1000}});
+    const auto plain = solve(p, Strategy::Plain);
+    ASSERT_FALSE(plain->info.converged);
+    const auto robust = solve(p, Strategy::Robust);
+    ExpectSameSolution(*robust, *plain);
+    EXPECT_FALSE(ResultConverged(*robust));
+    EXPECT_FALSE(robust->report.plain_converged);
+    int fallbacks = 0;
+    for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
+    EXPECT_GT(fallbacks, 0);
+    EXPECT_LE(fallbacks, kFallbackBudget * 1001);
+    const std::string warning = SolveWarning(*robust);
+    EXPECT_EQ(warning.rfind("Not converged after 1001 iterations (maxiters = 1000): ", 0), 0u) << warning;
+    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) damping "
+                           "with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb "
+                           "[0.9 0.7] from zero, "),
+              std::string::npos)
+        << warning;
+}
+
+// A schedule writes the last regime's weights (and, when it says so, the
+// first regime's price weights), keeping the rest of p.
+TEST(DampingPortfolio, WritesTheScheduleOnTheRegimesPHas)
+{
+    using W = std::vector<double>;
+    const struct {
+        const char* what;
+        W V, Q;
+        DampingSchedule schedule;
+        W wantV, wantQ;
+    } cases[] = {
+        {"two regimes", {0.5, 0}, {0.9, 0.8}, {0.3, 0.7, NAN}, {0.5, 0.3}, {0.9, 0.7}},
+        {"both regimes' prices", {0.5, 0}, {0.9, 0.8}, {0, 0.9, 0.95}, {0.5, 0}, {0.95, 0.9}},
+        {"one regime", {0.5}, {0.9}, {0, 0.9, 0.95}, {0}, {0.9}},
+        {"three regimes", {0.5, 0.4, 0}, {0.9, 0.85, 0.8}, {0.2, 0.75, NAN}, {0.5, 0.4, 0.2}, {0.9, 0.85, 0.75}},
+    };
+    for (const auto& c : cases) {
+        ParameterSet p = small();
+        SetValues(p, "UpdateWeightOldV", c.V);
+        SetValues(p, "UpdateWeightOldQ", c.Q);
+        SetValues(p, "UpdateWeightOldDefProb", c.Q);
+        const ParameterSet q = WithSchedule(p, c.schedule);
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldV")->values, c.wantV) << c.what;
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldQ")->values, c.wantQ) << c.what;
+        EXPECT_EQ(FieldOf(q, "UpdateWeightOldDefProb")->values, c.wantQ) << c.what;
+        EXPECT_EQ(ScalarOf(q, "UpdateRegimeIter"), ScalarOf(p, "UpdateRegimeIter")) << c.what;
+        EXPECT_EQ(ScalarOf(q, "beta"), ScalarOf(p, "beta")) << c.what;
+    }
+}
+
+// The stall rule on score trajectories of the shapes measured: it must let
+// a solve that plateaus for 625 passes and then converges (the baseline's
+// plain solve) and one that gains 11 % every 700 passes run on, and stop one
+// that has not gained 10 % on its best for a window of 800 passes exactly
+// then.
+TEST(StallRule, StopsAfterAWindowWithoutGainAndLetsTheMeasuredPlateausRunOn)
+{
+    auto score = [](const char* shape, int k) {
+        const std::string s = shape;
+        if (s == "plateau") return k < 1000 ? 1e4 - 5 * k : k < 1625 ? 5e3 + (k % 7) : 5e3 * std::pow(0.99, k - 1625);
+        if (s == "slow gain") return 1e4 * std::pow(0.89, k / 700);
+        // Halves every 100 passes to pass 1,000, then wanders above its best.
+        return k <= 1000 ? 1e4 * std::pow(0.5, k / 100) : 9.765625 * (1.05 + 0.05 * std::sin(k));
+    };
+    const struct {
+        const char* shape;
+        int stopped_at;  // 0: runs on to the end
+    } cases[] = {{"plateau", 0}, {"slow gain", 0}, {"wander", 1800}};
+    for (const auto& c : cases) {
+        PassHook hook;
+        StallRun run;
+        run.errtolV = run.errtolQ = 1;
+        AddStallCheck(hook, run);
+        StateArrays arrays;
+        int stopped = 0;
+        for (int k = 1; k <= 3000 && !stopped; ++k) {
+            PassErrors e;
+            e.error.fill(score(c.shape, k));
+            bool stop = false;
+            ASSERT_EQ(hook.after(k, e, arrays, stop), 0);
+            if (stop) stopped = k;
+        }
+        EXPECT_EQ(stopped, c.stopped_at) << c.shape;
+    }
+}
+
+}  // namespace
