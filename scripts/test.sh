@@ -21,7 +21,10 @@ status=0
 # Any report (memory error, leak, undefined behaviour) aborts the test with a
 # stack trace, and the test fails.
 sanitize="$root/build-sanitize"
-cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIQ_BUILD_TESTS=ON -DLIQ_SANITIZE=ON \
+# -O1, as the sanitizers' documentation advises: the same checks in much less
+# build time than at -O2.
+cmake -S "$root" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DLIQ_BUILD_TESTS=ON -DLIQ_SANITIZE=ON \
   -DLIQ_WITH_OCTAVE=OFF -DLIQ_WITH_CUDA=OFF -DLIQ_BUILD_BENCH=OFF >/dev/null
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
