@@ -70,6 +70,46 @@ Fused<Bodies...> fused(const char* name, int count, Bodies... bodies)
     return {name, count, std::tuple<Bodies...>(bodies...)};
 }
 
+// A stage over `count` states in rows of `row` states (count a multiple of
+// `row`, the number of rows a multiple of `step`), whose body takes a run of
+// states of one row: body(t, k) for the states t .. t + k - 1,
+// 1 <= k <= `run`. The CUDA backend runs one state per thread, body(t, 1).
+// The CPU backend cuts each row into runs of `run` states from its start and
+// takes them column by column: the runs at the same place of rows a,
+// a + step, a + 2 step, ... one after the other, for each a < step in turn.
+// A body that reads the same rows for rows a step apart (the expectations
+// over the next TFP point read one column for every current TFP point) so
+// finds them in cache; with step the number of rows, the runs come in the
+// order of the states.
+template <class Body>
+struct Rows {
+    const char* name;
+    int count;
+    int row;
+    int run;
+    int step;
+    Body body;
+
+    int runs_per_row() const { return (row + run - 1) / run; }
+    int runs() const { return count / row * runs_per_row(); }
+    // The first state and the length of run u in the order above.
+    void run_at(int u, int& t, int& k) const
+    {
+        const int column_rows = count / row / step;
+        const int b = u % column_rows;
+        const int rest = u / column_rows;
+        const int j = rest % runs_per_row();
+        const int a = rest / runs_per_row();
+        t = (a + step * b) * row + j * run;
+        k = row - j * run < run ? row - j * run : run;
+    }
+};
+template <class Body>
+Rows<Body> rows(const char* name, int count, int row, int run, int step, Body body)
+{
+    return {name, count, row, run, step, body};
+}
+
 // The largest entry of each of the arrays of n doubles (device memory) and its
 // position into the host *out[i]; NaN orders above every number and the
 // lowest position wins among equal largest entries, as in max_element.
@@ -125,6 +165,18 @@ int run_stage(const Fused<Bodies...>& f)
     const int launched =
         std::apply([&f](const Bodies&... body) { return (... || launch(f.name, f.count, body)); }, f.bodies);
     return launched || synchronize(f.name);
+}
+
+template <class Body>
+struct OneStateRuns {
+    Body body;
+    __device__ void operator()(int t) const { body(t, 1); }
+};
+
+template <class Body>
+int run_stage(const Rows<Body>& r)
+{
+    return launch(r.name, r.count, OneStateRuns<Body>{r.body}) || synchronize(r.name);
 }
 
 inline int run_stage(const Maxima& m)
@@ -258,6 +310,27 @@ void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chu
         gate, thread, f.count, chunk, stop,
         [&f](int, int begin, int end) {
             for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
+        },
+        [] {});
+}
+
+template <class Body>
+int items(const Rows<Body>& r)
+{
+    return r.runs();
+}
+
+template <class Body>
+void run_in_team(const Rows<Body>& r, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
+{
+    run_chunks(
+        gate, thread, r.runs(), chunk, stop,
+        [&r](int, int begin, int end) {
+            for (int u = begin; u < end; ++u) {
+                int t, k;
+                r.run_at(u, t, k);
+                r.body(t, k);
+            }
         },
         [] {});
 }

@@ -41,3 +41,12 @@
 #define LIQ_VECTOR_CLONES
 #define LIQ_NO_UNROLL
 #endif
+
+// The longest run of states of one row that a body of a stage of row runs
+// (device::rows) is given: one state per thread on the CUDA backend, runs
+// of 64 on the CPU. A body may keep a run's values in arrays of kRowRun.
+#ifdef __CUDACC__
+constexpr int kRowRun = 1;
+#else
+constexpr int kRowRun = 64;
+#endif

@@ -19,9 +19,9 @@ struct MprSumsBody {
     ModelConstantsRef mc;
     const double *P_mpr, *VD, *VND, *payH_ND, *payL_ND, *defprob_now, *qH_D, *qL_D;
     MprSums sums;
-    LIQ_DEVICE void operator()(int t) const
+    LIQ_DEVICE void operator()(int t, int count) const
     {
-        vfi_update1_mpr_sums(mc, t, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
+        vfi_update1_mpr_sums(mc, t, count, P_mpr, sums, VD, VND, payH_ND, payL_ND, defprob_now, qH_D, qL_D);
     }
 };
 
@@ -30,9 +30,10 @@ struct ExpectationsBody {
     const double *P_y, *Q_y_mpr_ynext;
     double *EVD, *CVND_new, *qH_ND_new, *qL_ND_new, *EqH_D, *EqL_D, *defprob_new;
     MprSums sums;
-    LIQ_DEVICE void operator()(int t) const
+    LIQ_DEVICE void operator()(int t, int count) const
     {
-        vfi_update1(mc, t, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new, sums);
+        vfi_update1(mc, t, count, P_y, Q_y_mpr_ynext, EVD, CVND_new, qH_ND_new, qL_ND_new, EqH_D, EqL_D, defprob_new,
+                    sums);
     }
 };
 
@@ -60,24 +61,25 @@ struct DefaultStateBody {
 };
 
 struct ExpectationStages {
-    device::Stage<MprSumsBody> mpr_sums;
-    device::Stage<ExpectationsBody> expectations;
+    device::Rows<MprSumsBody> mpr_sums;
+    device::Rows<ExpectationsBody> expectations;
     device::Stage<ReentryBody> reentry;
     device::Stage<DefaultStateBody> default_state;
 };
 
 // Reads VD, VND, payH_ND, payL_ND, defprob_now and the prices in default of
 // `a`; writes its fresh arrays (EVD, CVND_new, qH_ND_new, ..., qL_D_new), with
-// the constants `mc` of the solve.
-inline ExpectationStages MakeExpectationStages(ModelConstantsRef mc, const StateArrays& a, int n)
+// the constants `mc` of the solve, on a grid of n states in rows of nb debt
+// points, nmpr rows to a TFP point.
+inline ExpectationStages MakeExpectationStages(ModelConstantsRef mc, const StateArrays& a, int n, int nb, int nmpr)
 {
     const MprSums sums{a.sum_VD.get(),      a.sum_VND.get(),          a.sum_defprob_now.get(), a.sum_payH_ND.get(),
                        a.sum_payL_ND.get(), a.sum_high_default.get(), a.sum_low_default.get()};
     return {
-        device::stage("vfi_update1_mpr_sums", n,
+        device::rows("vfi_update1_mpr_sums", n, nb, kRowRun, n / nb,
                       MprSumsBody{mc, a.P_mpr.get(), a.VD.get(), a.VND.get(), a.payH_ND.get(), a.payL_ND.get(),
                                   a.defprob_now.get(), a.qH_D.get(), a.qL_D.get(), sums}),
-        device::stage("vfi_update1", n,
+        device::rows("vfi_update1", n, nb, kRowRun, nmpr,
                       ExpectationsBody{mc, a.P_y.get(), a.Q_y_mpr_ynext.get(), a.EVD.get(), a.CVND_new.get(),
                                        a.qH_ND_new.get(), a.qL_ND_new.get(), a.EqH_D.get(), a.EqL_D.get(),
                                        a.defprob_new.get(), sums}),

@@ -74,7 +74,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     double* qL_ND_new = a.qL_ND_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const ExpectationStages e = MakeExpectationStages(mc, a, states);
+    const ExpectationStages e = MakeExpectationStages(mc, a, states, parms.gridsize_b, parms.gridsize_mpr);
 
     double change = INFINITY;
     int it = 0;

@@ -43,7 +43,7 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    const ExpectationStages e = MakeExpectationStages(mc, a, n);
+    const ExpectationStages e = MakeExpectationStages(mc, a, n, parms.gridsize_b, parms.gridsize_mpr);
 
     // The order is load-bearing: each stage reads what the ones before wrote,
     // and the blends overwrite the fresh arrays with the changes, so they

@@ -4,7 +4,9 @@
 
 #include "model/reentry_tables.h"
 #include "platform/console.h"
+#include "platform/device_launch.h"
 #include "platform/device_runtime.h"
+#include "platform/hostdev.h"
 
 LIQ_CONSTANT_BLOCK_STORAGE(ModelConstants, ModelConstantsRef);
 
@@ -42,9 +44,35 @@ void FillModelConstants(const Parms& parms, ModelConstants& mc)
     std::copy_n(reentry.fraction.begin(), parms.gridsize_b, mc.GRID_RECOVERY_FRAC);
 }
 
+namespace {
+
+// MSD_PHI_MLB and MSD_PHI_MUB of `mc`, by a kernel on the current device.
+int FillSupportMasses(ModelConstants& mc)
+{
+    device::Array<double> masses;
+    if (masses.allocate(2, "the masses below the shock support's ends")) return 1;
+    double* out = masses.get();
+    const double mlb = mc.MSD_MLB, mub = mc.MSD_MUB, mean = mc.MSD_MMEAN, stdev = mc.MSD_MSTD;
+    double host[2];
+    if (device::launch("support masses", 1,
+                       [=] LIQ_LAMBDA(int) {
+                           out[0] = shock_mass_below(mlb, mean, stdev);
+                           out[1] = shock_mass_below(mub, mean, stdev);
+                       }) ||
+        device::synchronize("support masses") ||
+        device::copy_to_host(host, out, sizeof host, "the masses below the shock support's ends"))
+        return 1;
+    mc.MSD_PHI_MLB = host[0];
+    mc.MSD_PHI_MUB = host[1];
+    return 0;
+}
+
+}  // namespace
+
 int UploadConstants(const Parms& parms, int ordinal, SolveConstants& constants)
 {
     FillModelConstants(parms, constants.values);
+    if (FillSupportMasses(constants.values)) return 1;
     constants.device_lock = device::lock_constant_memory(ordinal);
     return ModelConstantsRef::upload(constants.values) || device::synchronize("the constant upload");
 }

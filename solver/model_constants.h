@@ -8,6 +8,7 @@
 
 #include "model/grid_limits.h"
 #include "model/liquidity_risk_averse_mex_defs.h"
+#include "model/normaldist_mex.h"
 #include "platform/constant_block.h"
 
 // A new constant is a member here and its line in FillModelConstants. The
@@ -23,6 +24,11 @@ struct ModelConstants {
     double MSD_MMEAN;
     double MSD_MSTD;
     double MSD_MMASS;
+    // The untruncated normal masses below MSD_MLB and MSD_MUB, which every
+    // sweep needs: formed once by UploadConstants, on the device, so that they
+    // are the values the kernels' own erf gives.
+    double MSD_PHI_MLB;
+    double MSD_PHI_MUB;
     double ERRTOL_BISECT;
     int32_t MAXITERS_BISECT;
     double R;
@@ -44,7 +50,10 @@ struct ModelConstants {
     double GRID_RECOVERY_FRAC[kMaxGridB];
 };
 
-// Every member from a checked record.
+// Untruncated normal mass of the m shock (mean, stdev) below x.
+LIQ_HD inline double shock_mass_below(double x, double mean, double stdev) { return normcdf(x - mean, stdev); }
+
+// Every member from a checked record but the masses below the support's ends.
 void FillModelConstants(const Parms& parms, ModelConstants& mc);
 
 // What a kernel reads the constants of its solve through: mc->BETA.
@@ -60,7 +69,8 @@ struct SolveConstants {
     ModelConstantsRef ref() const { return ModelConstantsRef(values); }
 };
 
-// Fills `constants` from a checked record and makes them the block that the
+// Fills `constants` from a checked record, the masses below the support's
+// ends by a kernel on device `ordinal`, and makes them the block that the
 // kernels on device `ordinal`, the current device, read. Returns 0, or 1
 // after printing what failed.
 int UploadConstants(const Parms& parms, int ordinal, SolveConstants& constants);

@@ -1,7 +1,9 @@
 // CPU backend of the device runtime: the host is the only device, device
 // memory is host memory and kernels run as OpenMP loops (device_launch.h).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,14 +79,43 @@ int memory_info(size_t* free_bytes, size_t* total_bytes)
     return 0;
 }
 
+namespace {
+
+constexpr size_t kLine = 64;
+constexpr size_t kPage = 4096;
+// Consecutive arrays start this many cache lines apart within a page (mod 64
+// lines): a prime, so that 64 arrays in a row all start at different offsets.
+constexpr size_t kStaggerLines = 17;
+std::atomic<size_t> allocations{0};
+
+}  // namespace
+
+// Large blocks come from the system page-aligned, so every state array would
+// start at the same offset in its page, and the kernels that read one state
+// of several arrays at a time would find all of them in the same cache set
+// (and their loads and stores 4 KiB apart). Each block therefore starts at
+// its own line offset in the page, the k-th at 17 k lines (mod 64); the
+// address malloc returned sits just before it.
 void* allocate(size_t bytes, const char* what)
 {
-    void* p = std::malloc(bytes > 0 ? bytes : 1);
-    if (!p) console::print("Error: unable to allocate %zu bytes of host memory for %s.\n", bytes, what);
-    return p;
+    const size_t slack = kPage + kLine;
+    void* raw = bytes <= SIZE_MAX - slack ? std::malloc(bytes + slack) : nullptr;
+    if (!raw) {
+        console::print("Error: unable to allocate %zu bytes of host memory for %s.\n", bytes, what);
+        return nullptr;
+    }
+    const size_t k = allocations.fetch_add(1, std::memory_order_relaxed);
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + kLine - 1) & ~(kLine - 1);
+    const uintptr_t offset = k * kStaggerLines % (kPage / kLine) * kLine;
+    const uintptr_t start = first + ((offset - first % kPage) & (kPage - 1));
+    reinterpret_cast<void**>(start)[-1] = raw;
+    return reinterpret_cast<void*>(start);
 }
 
-void release(void* p) { std::free(p); }
+void release(void* p)
+{
+    if (p) std::free(static_cast<void**>(p)[-1]);
+}
 
 int copy_to_device(void* dst, const void* src, size_t bytes, const char*)
 {

@@ -185,7 +185,10 @@ LIQ_DEVICE inline void visit_marked(int nb, const ChoiceMarks& marks, Keep keep,
 }
 
 // Untruncated normal mass of the m shock below x.
-LIQ_DEVICE inline double mass_below(ModelConstantsRef mc, double x) { return normcdf(x - mc->MSD_MMEAN, mc->MSD_MSTD); }
+LIQ_DEVICE inline double mass_below(ModelConstantsRef mc, double x)
+{
+    return shock_mass_below(x, mc->MSD_MMEAN, mc->MSD_MSTD);
+}
 
 // The floor point m of a held choice, the lowest shock at which it still
 // gives consumption C_LB (whether that lies above MSD_MLB: binds), the power
@@ -408,10 +411,10 @@ LIQ_DEVICE void start_descent(SweepState& s, const TopChoice& t)
 {
     const ModelConstantsRef mc = s.row.mc;
     s.held = t.held;
-    s.phi_mlb = mass_below(mc, mc->MSD_MLB);
+    s.phi_mlb = mc->MSD_PHI_MLB;
     s.m_hi = mc->MSD_MUB;
     s.w_hi = t.best;
-    s.phi_hi = mass_below(mc, mc->MSD_MUB);
+    s.phi_hi = mc->MSD_PHI_MUB;
 }
 
 // The interval [a, m_hi] (Phi(a) = phi_a) on which k is held and the bonds

@@ -5,7 +5,7 @@ function sigint_target(target)
 %   TARGET is one of
 %     solve, solve_display  a baseline solve that never converges, silent or
 %                           with a progress line every pass
-%     policy                the policy of 64 x 8 x 256 points (its one-pass
+%     policy                the policy of 128 x 16 x 256 points (its one-pass
 %                           check runs long enough to be stopped inside)
 %     distribution, moments a chain of some 40,000 iterations
 %     paths, burn_in        200,000 paths of 200 periods; one path of a
@@ -27,8 +27,8 @@ function sigint_target(target)
       module = 'runLiquidityVfi';
       call = @() runLiquidityVfi(p, 0, double(strcmp(target, 'solve_display')));
     case 'policy'
-      p.gridsize_tfp = 64;
-      p.gridsize_mpr = 8;
+      p.gridsize_tfp = 128;
+      p.gridsize_mpr = 16;
       p.gridsize_b = 256;
       p.maxiters = 0;
       out = runLiquidityVfi(p, 0, 0);

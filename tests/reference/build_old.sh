@@ -34,4 +34,4 @@ if(TARGET liq_mexhost_test)
 endif()
 CMAKE
 cmake -S "$folder/wrapper" -B "$folder/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$folder/build" -j 8 --target reference_tool solve_benchmark >/dev/null
+cmake --build "$folder/build" -j "${JOBS:-8}" --target reference_tool solve_benchmark >/dev/null

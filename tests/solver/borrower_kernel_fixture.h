@@ -28,7 +28,9 @@ inline void set_default_constants(ModelConstants& mc)
     mc.MSD_MUB = 0.0078125;
     mc.MSD_MMEAN = 0.0;
     mc.MSD_MSTD = 0.00390625;
-    mc.MSD_MMASS = normcdf(mc.MSD_MUB - mc.MSD_MMEAN, mc.MSD_MSTD) - normcdf(mc.MSD_MLB - mc.MSD_MMEAN, mc.MSD_MSTD);
+    mc.MSD_PHI_MLB = shock_mass_below(mc.MSD_MLB, mc.MSD_MMEAN, mc.MSD_MSTD);
+    mc.MSD_PHI_MUB = shock_mass_below(mc.MSD_MUB, mc.MSD_MMEAN, mc.MSD_MSTD);
+    mc.MSD_MMASS = mc.MSD_PHI_MUB - mc.MSD_PHI_MLB;
     mc.ERRTOL_BISECT = 1e-10;
     mc.MAXITERS_BISECT = 100;
     mc.HOLDING_COST = 0.002;
@@ -58,7 +60,9 @@ inline void set_shock(ModelConstants& mc, double mlb, double mub, double mean, d
     mc.MSD_MUB = mub;
     mc.MSD_MMEAN = mean;
     mc.MSD_MSTD = stdev;
-    mc.MSD_MMASS = normcdf(mub - mean, stdev) - normcdf(mlb - mean, stdev);
+    mc.MSD_PHI_MLB = shock_mass_below(mlb, mean, stdev);
+    mc.MSD_PHI_MUB = shock_mass_below(mub, mean, stdev);
+    mc.MSD_MMASS = mc.MSD_PHI_MUB - mc.MSD_PHI_MLB;
 }
 
 // Untruncated normal mass of the m shock on [lo, hi].

@@ -97,15 +97,16 @@ protected:
                 sum_payL.data(), sum_high.data(), sum_low.data()};
     }
 
-    void sums_body(int t)
+    // The states t .. t + count - 1 of one row.
+    void sums_body(int t, int count = 1)
     {
-        vfi_update1_mpr_sums(ref(), t, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(), payL.data(),
-                             defprob_now.data(), qH_D.data(), qL_D.data());
+        vfi_update1_mpr_sums(ref(), t, count, shape.P_mpr.data(), sums(), VD.data(), VND.data(), payH.data(),
+                             payL.data(), defprob_now.data(), qH_D.data(), qL_D.data());
     }
 
-    void body(int t)
+    void body(int t, int count = 1)
     {
-        vfi_update1(ref(), t, shape.P_y.data(), shape.Q.data(), EVD.data(), CVND_new.data(), qH_ND_new.data(),
+        vfi_update1(ref(), t, count, shape.P_y.data(), shape.Q.data(), EVD.data(), CVND_new.data(), qH_ND_new.data(),
                     qL_ND_new.data(), EqH_D.data(), EqL_D.data(), defprob_new.data(), sums());
     }
 
@@ -265,7 +266,10 @@ TEST_F(ExpectationUpdate, EachTermIsOneFusedMultiplyAdd)
     }
 }
 
-TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
+// The stages of a pass run each row in runs of kRowRun states on a team of
+// threads, the expectations column by column; 37 debt points leave a short
+// run at the end of each row, and the chunks split rows and columns.
+TEST_F(ExpectationUpdate, RowRunsOnATeamMatchSerialStatesBitForBit)
 {
     Shape s{5, 3, 37, {}, {}, {}};
     std::mt19937 gen(7);
@@ -298,8 +302,11 @@ TEST_F(ExpectationUpdate, ParallelLaunchMatchesSerialBitForBit)
         serial.push_back(*a);
         std::fill(a->begin(), a->end(), kUntouched);
     }
-    device::launch("vfi_update1_mpr_sums", states(), [&](int t) { sums_body(t); });
-    device::launch("vfi_update1", states(), [&](int t) { body(t); });
+    ASSERT_EQ(device::run_stages(device::rows("vfi_update1_mpr_sums", states(), s.nb, kRowRun, s.ny * s.nmpr,
+                                              [&](int t, int count) { sums_body(t, count); }),
+                                 device::rows("vfi_update1", states(), s.nb, kRowRun, s.nmpr,
+                                              [&](int t, int count) { body(t, count); })),
+              0);
     for (size_t k = 0; k < outputs.size(); ++k)
         EXPECT_EQ(std::memcmp(outputs[k]->data(), serial[k].data(), serial[k].size() * sizeof(double)), 0)
             << "output " << k;

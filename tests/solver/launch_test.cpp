@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/device_launch.h"
+#include "platform/device_runtime.h"
 
 namespace {
 
@@ -33,6 +37,25 @@ TEST(PerStateLaunch, RunsTheBodyOnceForEachStateAndNoOther)
         EXPECT_EQ(outside.load(), 0);
         for (int t = 0; t < threads; ++t) ASSERT_EQ(visits[static_cast<size_t>(t)].load(), t < c.n ? 1 : 0) << "index " << t;
     }
+}
+
+// Arrays of a pass read together must not all start at the same offset in
+// their pages (their neighbouring states would share cache sets): each
+// allocation is line-aligned, at its own offset among the last 64, usable
+// to its last byte and released whole (the sanitizer lane checks the rest).
+TEST(DeviceMemory, ArraysStartLineAlignedAtDifferentPageOffsets)
+{
+    std::vector<device::Array<double>> arrays(64);
+    std::set<uintptr_t> offsets;
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        const size_t n = i % 2 ? 1 << 16 : 1 + i;
+        ASSERT_EQ(arrays[i].allocate(n, "a test array"), 0);
+        const uintptr_t address = reinterpret_cast<uintptr_t>(arrays[i].get());
+        EXPECT_EQ(address % 64, 0u);
+        offsets.insert(address % 4096);
+        std::memset(arrays[i].get(), 0xff, n * sizeof(double));
+    }
+    EXPECT_EQ(offsets.size(), arrays.size());
 }
 
 }  // namespace

@@ -184,9 +184,10 @@ TEST_P(PlainSweep, SameBitsOnEveryStateOfAShortSolve)
     Solution s;
     std::string failure;
     ASSERT_EQ(SolveFromView(ViewOfStruct(p.get()), 0, 0, s, failure), SolveOutcome::Solved) << failure;
-    ModelConstants mc;
-    FillModelConstants(s.parms, mc);
-    const ModelConstantsRef ref(mc);
+    SolveConstants constants;
+    ASSERT_EQ(UploadConstants(s.parms, 0, constants), 0);
+    const ModelConstants& mc = constants.values;
+    const ModelConstantsRef ref = constants.ref();
 
     const int n = mc.GRIDSIZE_Y * mc.GRIDSIZE_MPR * mc.GRIDSIZE_B;
     int mismatches = 0;

@@ -56,6 +56,43 @@ TEST(StageRun, EachItemOnceAndEachStageAfterTheOneBefore)
     }
 }
 
+// A stage of runs of rows: every state once, each run inside one row,
+// starting at a multiple of the run length from the row's start and no
+// longer than it; rows shorter than a run, a short last run, and both
+// orders of the rows.
+TEST(StageRun, RowRunsCoverEachStateOnceWithinItsRow)
+{
+    const ThreadsRestored restored;
+    const struct {
+        int rows, row, run, step;
+    } cases[] = {{1, 5, 8, 1}, {6, 37, 8, 6}, {6, 37, 8, 3}, {12, 64, 64, 4}, {40, 100, 64, 40}, {40, 100, 64, 5}};
+    for (int threads : {1, 3}) {
+        omp_set_num_threads(threads);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.rows << " rows of " << c.row << ", runs " << c.run << ", step "
+                                              << c.step << ", " << threads << " threads");
+            const int n = c.rows * c.row;
+            std::vector<std::atomic<int>> visits(static_cast<size_t>(n));
+            std::atomic<int> bad_runs{0};
+            std::atomic<int>* v = visits.data();
+            ASSERT_EQ(device::run_stages(device::rows("runs", n, c.row, c.run, c.step,
+                                                      [&, v](int t, int k) {
+                                                          const int offset = t % c.row;
+                                                          if (k < 1 || k > c.run || offset % c.run != 0 ||
+                                                              offset + k > c.row)
+                                                              bad_runs.fetch_add(1);
+                                                          for (int i = 0; i < k && t + i < n; ++i)
+                                                              v[t + i].fetch_add(1);
+                                                      })),
+                      0);
+            EXPECT_EQ(bad_runs.load(), 0);
+            int wrong = 0;
+            for (int t = 0; t < n; ++t) wrong += visits[static_cast<size_t>(t)].load() != 1;
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(StageRun, ASolveGivesTheSameBitsOnAnyNumberOfThreads)
 {
     // 1,200 states: enough for every thread count below to take part.
