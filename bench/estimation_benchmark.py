@@ -60,7 +60,8 @@ def main():
     with LocalCluster(n_workers=cores, **local) as cluster, Client(cluster) as client:
         for bounds, truth, names in [c for c in CASES if len(c[0]) in args.keys]:
             p = {**base, **truth}
-            m = quiet(lv.moments, p, quiet(lv.solve, p))
+            # The targets must be the moments of a solution: solved as the evaluations are.
+            m = quiet(lv.moments, p, quiet(lv.solve, p, strategy="robust"))
             targets = {name: getattr(m, name) for name in names}
             print(f"\n{len(bounds)} keys ({', '.join(bounds)}), {len(targets)} targets")
             runs = [("serial, %d threads per solve" % cores, None, cores), ("Dask, %d workers x 1 thread" % cores,
