@@ -25,10 +25,12 @@ import liquidity_vfi as lv
 from liquidity_vfi._sweep import available_cores
 
 # (keys with bounds, the true values, the targets): each key moves a target
-# of its own.
+# of its own. A truth must be solvable on the grid benchmarked: on the
+# baseline grid neither 0.04 / 0.003 nor 0.039 / 0.0022 converges, robustly
+# or not, while 0.0395 / 0.0021 does.
 CASES = [
     ({"reenterprob": (0.035, 0.045), "holding_cost": (0.001, 0.004)},
-     {"reenterprob": 0.04, "holding_cost": 0.003},
+     {"reenterprob": 0.0395, "holding_cost": 0.0021},
      ["default_spell_years", "liquidity_discount", "spread_mean_bp"]),
     ({"reenterprob": (0.035, 0.045), "holding_cost": (0.001, 0.004), "prob_liqshock": (0.03, 0.08)},
      {"reenterprob": 0.04, "holding_cost": 0.003, "prob_liqshock": 0.06},
