@@ -26,8 +26,8 @@ from liquidity_vfi._sweep import available_cores
 
 # (keys with bounds, the true values, the targets): each key moves a target
 # of its own. A truth must be solvable on the grid benchmarked: on the
-# baseline grid neither 0.04 / 0.003 nor 0.039 / 0.0022 converges, robustly
-# or not, while 0.0395 / 0.0021 does.
+# baseline grid 0.04 / 0.003 converges neither plainly nor robustly, while
+# 0.0395 / 0.0021 converges plainly.
 CASES = [
     ({"reenterprob": (0.035, 0.045), "holding_cost": (0.001, 0.004)},
      {"reenterprob": 0.0395, "holding_cost": 0.0021},
