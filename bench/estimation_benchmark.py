@@ -10,7 +10,7 @@ start and a seeded Latin hypercube). The evaluations do not depend on the
 machine; the seconds do (the machine may be shared: compare within a run).
 
     build/venv/bin/python bench/estimation_benchmark.py [--grid 21 3 100] [--starts 4] [--keys 2 3]
-        [--optimizers bobyqa sbplx ...]
+        [--optimizers bobyqa sbplx ...] [--truth V ...]
 """
 
 import argparse
@@ -26,11 +26,11 @@ from liquidity_vfi._sweep import available_cores
 
 # (keys with bounds, the true values, the targets): each key moves a target
 # of its own. A truth must be solvable on the grid benchmarked: on the
-# baseline grid 0.04 / 0.003 converges neither plainly nor robustly, while
-# 0.0395 / 0.0021 converges plainly.
+# baseline grid the two-key truth 0.04 / 0.003 converges neither plainly nor
+# robustly, while 0.0395 / 0.0021 converges plainly (--truth 0.0395 0.0021).
 CASES = [
     ({"reenterprob": (0.035, 0.045), "holding_cost": (0.001, 0.004)},
-     {"reenterprob": 0.0395, "holding_cost": 0.0021},
+     {"reenterprob": 0.04, "holding_cost": 0.003},
      ["default_spell_years", "liquidity_discount", "spread_mean_bp"]),
     ({"reenterprob": (0.035, 0.045), "holding_cost": (0.001, 0.004), "prob_liqshock": (0.03, 0.08)},
      {"reenterprob": 0.04, "holding_cost": 0.003, "prob_liqshock": 0.06},
@@ -49,6 +49,8 @@ def main():
     parser.add_argument("--grid", type=int, nargs=3, default=[21, 3, 100], metavar=("NY", "NMPR", "NB"))
     parser.add_argument("--starts", type=int, default=4, help="searches of each estimation (default 4)")
     parser.add_argument("--keys", type=int, nargs="*", default=[2, 3], help="the cases: 2 and/or 3 keys")
+    parser.add_argument("--truth", type=float, nargs="*", default=None,
+                        help="the true values of the keys of the one case chosen by --keys (default: the case's own)")
     parser.add_argument("--optimizers", nargs="*", default=["bobyqa", "sbplx", "neldermead", "cobyla"],
                         help="NLopt's methods whose evaluations are counted (none: skip)")
     args = parser.parse_args()
@@ -61,6 +63,10 @@ def main():
                  silence_logs=logging.CRITICAL, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
     with LocalCluster(n_workers=cores, **local) as cluster, Client(cluster) as client:
         for bounds, truth, names in [c for c in CASES if len(c[0]) in args.keys]:
+            if args.truth:
+                if len(args.truth) != len(truth) or len(args.keys) != 1:
+                    parser.error("--truth takes one value per key of the one case that --keys chooses")
+                truth = dict(zip(truth, args.truth))
             p = {**base, **truth}
             # The targets must be the moments of a solution: solved as the evaluations are.
             m = quiet(lv.moments, p, quiet(lv.solve, p, strategy="robust"))
