@@ -21,18 +21,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The analysis routines read a solution through a view; the debt policy as
-// doubles, as a host's result holds it.
-struct ViewedSolution {
-    std::vector<double> idx_bchoice;
-    SolutionView view;
-    explicit ViewedSolution(const Solution& s)
-        : idx_bchoice(s.idx_bchoice.begin(), s.idx_bchoice.end()), view(ViewOfSolution(s))
-    {
-        view.idx_bchoice = idx_bchoice.data();
-    }
-};
-
 void print_line(const EstimationProblem& problem, const Evaluation& e, int number, bool cached)
 {
     if (e.start > 0)
@@ -190,9 +178,8 @@ EstimationOutcome Evaluate(const EstimationProblem& problem, const ParmView& bas
         e.failure = "not converged after " + std::to_string(plain) + " iterations";
         return EstimationOutcome::Done;
     }
-    const ViewedSolution viewed(*solution);
     Moments mom;
-    const Refusal why = ComputeMoments(solution->parms, viewed.view, mom);
+    const Refusal why = ComputeMoments(solution->parms, ViewOfSolution(*solution), mom);
     e.seconds = elapsed();
     if (why.mnemonic == "Interrupted") return EstimationOutcome::Interrupted;
     if (why) {

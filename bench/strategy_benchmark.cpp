@@ -94,18 +94,7 @@ bool fixed_point(const ParameterSet& p, const Solution& s)
 // The exact moments of a solution; false when its chain cannot be analysed.
 bool moments(const Solution& s, Moments& m)
 {
-    SolutionView view;
-    view.CVD = s.CVD.data();
-    view.CVND = s.CVND.data();
-    view.qH_ND = s.qH_ND.data();
-    view.qL_ND = s.qL_ND.data();
-    view.qH_D = s.qH_D.data();
-    view.qL_D = s.qL_D.data();
-    view.defprob = s.defprob.data();
-    view.defthresh = s.defthresh.data();
-    std::vector<double> idx(s.idx_bchoice.begin(), s.idx_bchoice.end());
-    view.idx_bchoice = idx.data();
-    return !ComputeMoments(s.parms, view, m);
+    return !ComputeMoments(s.parms, ViewOfSolution(s), m);
 }
 
 // The moment of that name.
