@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/device_reduce.h"
@@ -120,6 +121,39 @@ struct Maxima {
     std::vector<Largest*> out;
 };
 
+// The stage that ends a pass: whole rows of states, each row run by one
+// thread from its sums to its maxima, so that what the pass computes last
+// moves between the cores once. For each row: `sums`, a stage of row runs
+// whose body may read, at any row, what earlier stages wrote; then each of
+// `parts` (a Stage or Fused over the same states) in turn over the row, a
+// part's item t reading what the sums and the parts before it wrote at the
+// states of t's row; last the maxima of `maxima.arrays` over the row's
+// states. The CPU backend's items are blocks of up to `block` rows of one
+// column (rows sums.step apart), the blocks of every column of the first
+// rows first: with block 1, the rows in the order of the states. Within a
+// block the sums are taken column by column (the run at the same place of
+// each of its rows in turn), so that the rows they read stay in cache for
+// the next; the maxima of each chunk of items are folded in chunk order.
+// The CUDA backend launches the sums, the parts and Thrust's maxima in turn,
+// as separate stages.
+template <class Sums, class... Parts>
+struct RowStage {
+    const char* name;
+    Rows<Sums> sums;
+    int block;
+    std::tuple<Parts...> parts;
+    Maxima maxima;
+
+    int column_rows() const { return sums.count / sums.row / sums.step; }
+    int blocks_per_column() const { return (column_rows() + block - 1) / block; }
+    int items() const { return blocks_per_column() * sums.step; }
+};
+template <class Sums, class... Parts>
+RowStage<Sums, Parts...> row_stage(const char* name, Rows<Sums> sums, int block, Maxima maxima, Parts... parts)
+{
+    return {name, sums, block, std::tuple<Parts...>(parts...), std::move(maxima)};
+}
+
 // ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
 inline int block_count(int n) { return static_cast<int>(std::ceil(n * 0.0078125)); }
 
@@ -153,18 +187,17 @@ int launch(const char* kernel, int n, Body body)
 
 int synchronize(const char* after);
 
+// The launches of a stage, not waited for.
 template <class Body>
-int run_stage(const Stage<Body>& s)
+int launch_stage(const Stage<Body>& s)
 {
-    return launch(s.name, s.count, s.body) || synchronize(s.name);
+    return launch(s.name, s.count, s.body);
 }
 
 template <class... Bodies>
-int run_stage(const Fused<Bodies...>& f)
+int launch_stage(const Fused<Bodies...>& f)
 {
-    const int launched =
-        std::apply([&f](const Bodies&... body) { return (... || launch(f.name, f.count, body)); }, f.bodies);
-    return launched || synchronize(f.name);
+    return std::apply([&f](const Bodies&... body) { return (... || launch(f.name, f.count, body)); }, f.bodies);
 }
 
 template <class Body>
@@ -174,15 +207,31 @@ struct OneStateRuns {
 };
 
 template <class Body>
-int run_stage(const Rows<Body>& r)
+int launch_stage(const Rows<Body>& r)
 {
-    return launch(r.name, r.count, OneStateRuns<Body>{r.body}) || synchronize(r.name);
+    return launch(r.name, r.count, OneStateRuns<Body>{r.body});
+}
+
+template <class S>
+int run_stage(const S& s)
+{
+    return launch_stage(s) || synchronize(s.name);
 }
 
 inline int run_stage(const Maxima& m)
 {
     for (size_t i = 0; i < m.arrays.size(); ++i) *m.out[i] = max_element(m.arrays[i], m.n);
     return 0;
+}
+
+// The kernels of one stream run in the order of their launches, so the
+// parts need no wait between them: one after the last, then the maxima.
+template <class Sums, class... Parts>
+int run_stage(const RowStage<Sums, Parts...>& r)
+{
+    const int launched =
+        launch_stage(r.sums) || std::apply([](const Parts&... part) { return (... || launch_stage(part)); }, r.parts);
+    return launched || synchronize(r.name) || run_stage(r.maxima);
 }
 
 // Runs the stages in order; 0, or 1 after printing which one failed.
@@ -194,15 +243,16 @@ int run_stages(const Stages&... stages)
 
 #else
 
-// Chunks of a loop over n states for a team of `threads`: the work per
-// state of the Bellman step varies by orders of magnitude across the debt
-// grid. About eight chunks per thread balance it, while chunks of at least 16
-// states keep the scheduling cost of the cheap kernels small. A launch of a
-// single chunk runs on the calling thread.
-inline int chunk_size(int n, int threads)
+// Chunks of a loop over n items of at least `states` states each for a team
+// of `threads`: the work per state of the Bellman step varies by orders of
+// magnitude across the debt grid. About eight chunks per thread balance it,
+// while chunks of at least 16 states keep the scheduling cost of the cheap
+// kernels small. A launch of a single chunk runs on the calling thread.
+inline int chunk_size(int n, int threads, int states = 1)
 {
+    const int least = (16 + states - 1) / states;
     const int chunk = n / (8 * threads);
-    return chunk > 16 ? chunk : 16;
+    return chunk > least ? chunk : least;
 }
 
 template <class Body>
@@ -291,33 +341,56 @@ int items(const Fused<Bodies...>& f)
     return f.count;
 }
 inline int items(const Maxima& m) { return m.n; }
+template <class Body>
+int items(const Rows<Body>& r)
+{
+    return r.runs();
+}
+template <class Sums, class... Parts>
+int items(const RowStage<Sums, Parts...>& r)
+{
+    return r.items();
+}
+
+// The fewest states of one item of a stage.
+template <class S>
+int states_per_item(const S&)
+{
+    return 1;
+}
+template <class Body>
+int states_per_item(const Rows<Body>& r)
+{
+    return r.run < r.row ? r.run : r.row;
+}
+template <class Sums, class... Parts>
+int states_per_item(const RowStage<Sums, Parts...>& r)
+{
+    return r.sums.row;
+}
+
+// Items [begin, end) of a stage of states.
+template <class Body>
+void run_items(const Stage<Body>& s, int begin, int end)
+{
+    for (int t = begin; t < end; ++t) s.body(t);
+}
+template <class... Bodies>
+void run_items(const Fused<Bodies...>& f, int begin, int end)
+{
+    for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
+}
 
 template <class Body>
 void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
 {
-    run_chunks(
-        gate, thread, s.count, chunk, stop,
-        [&s](int, int begin, int end) {
-            for (int t = begin; t < end; ++t) s.body(t);
-        },
-        [] {});
+    run_chunks(gate, thread, s.count, chunk, stop, [&s](int, int begin, int end) { run_items(s, begin, end); }, [] {});
 }
 
 template <class... Bodies>
 void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
 {
-    run_chunks(
-        gate, thread, f.count, chunk, stop,
-        [&f](int, int begin, int end) {
-            for (int t = begin; t < end; ++t) std::apply([t](const Bodies&... body) { (body(t), ...); }, f.bodies);
-        },
-        [] {});
-}
-
-template <class Body>
-int items(const Rows<Body>& r)
-{
-    return r.runs();
+    run_chunks(gate, thread, f.count, chunk, stop, [&f](int, int begin, int end) { run_items(f, begin, end); }, [] {});
 }
 
 template <class Body>
@@ -343,10 +416,33 @@ inline void fold_later(Largest& best, double value, int index)
     if (best.index < 0 || (best.value == best.value && (value > best.value || value != value))) best = {value, index};
 }
 
-// Each chunk folds its entries into its own partial maxima (kMaxMaxima per
-// chunk in `partial`); the thread that finishes the last chunk folds the
-// partials in chunk order, so value and position are those of a scan from
-// the first entry, whichever threads ran the chunks.
+// Folds the largest entry of some states, `found`, into `best`, in either
+// order of the two: it replaces `best` when it orders above it, or the same
+// at a lower position. Index -1: nothing seen yet (in either).
+inline void fold(Largest& best, const Largest& found)
+{
+    if (found.index < 0) return;
+    const bool nan = found.value != found.value;
+    const bool best_nan = best.value != best.value;
+    const bool above = best_nan ? false : nan || found.value > best.value;
+    const bool same = nan ? best_nan : !best_nan && found.value == best.value;
+    if (best.index < 0 || above || (same && found.index < best.index)) best = found;
+}
+
+// The maxima of `m` from the partials of `chunks` chunks (kMaxMaxima per
+// chunk in `partial`), each of some of the states.
+inline void fold_partials(const Maxima& m, const Largest* partial, int chunks)
+{
+    for (size_t i = 0; i < m.arrays.size(); ++i) {
+        Largest best{-INFINITY, -1};
+        for (int c = 0; c < chunks; ++c) fold(best, partial[static_cast<size_t>(c) * kMaxMaxima + i]);
+        *m.out[i] = best;
+    }
+}
+
+// Each chunk folds its entries into its own partial maxima; the thread that
+// finishes the last chunk folds the partials, so value and position are
+// those of a scan from the first entry, whichever threads ran the chunks.
 inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest* partial)
 {
     const size_t k = m.arrays.size();
@@ -358,16 +454,47 @@ inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk,
             for (int t = begin; t < end; ++t)
                 for (size_t i = 0; i < k; ++i) fold_later(mine[i], m.arrays[i][t], t);
         },
-        [&] {
-            for (size_t i = 0; i < k; ++i) {
-                Largest best{-INFINITY, -1};
-                for (int c = 0; c < gate.chunks(); ++c) {
-                    const Largest& p = partial[static_cast<size_t>(c) * kMaxMaxima + i];
-                    if (p.index >= 0) fold_later(best, p.value, p.index);
+        [&] { fold_partials(m, partial, gate.chunks()); });
+}
+
+// Item u is the block u / step of column u % step (RowStage); each chunk
+// folds the maxima of its rows, each row scanned from its first state, into
+// its own partial maxima.
+template <class Sums, class... Parts>
+void run_in_team(const RowStage<Sums, Parts...>& r, StageGate& gate, int thread, int chunk, StopCheck& stop,
+                 Largest* partial)
+{
+    const Rows<Sums>& s = r.sums;
+    const Maxima& m = r.maxima;
+    const size_t k = m.arrays.size();
+    run_chunks(
+        gate, thread, r.items(), chunk, stop,
+        [&](int c, int begin, int end) {
+            Largest* mine = partial + static_cast<size_t>(c) * kMaxMaxima;
+            for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
+            for (int u = begin; u < end; ++u) {
+                const int column = u % s.step;
+                const int first = u / s.step * r.block;
+                const int rows = r.column_rows() - first < r.block ? r.column_rows() - first : r.block;
+                for (int j = 0; j < s.runs_per_row(); ++j)
+                    for (int b = 0; b < rows; ++b) {
+                        const int offset = j * s.run;
+                        s.body((column + s.step * (first + b)) * s.row + offset,
+                               s.row - offset < s.run ? s.row - offset : s.run);
+                    }
+                for (int b = 0; b < rows; ++b) {
+                    const int row_begin = (column + s.step * (first + b)) * s.row;
+                    const int row_end = row_begin + s.row;
+                    std::apply([&](const Parts&... part) { (run_items(part, row_begin, row_end), ...); }, r.parts);
+                    for (size_t i = 0; i < k; ++i) {
+                        Largest row_best{-INFINITY, -1};
+                        for (int t = row_begin; t < row_end; ++t) fold_later(row_best, m.arrays[i][t], t);
+                        fold(mine[i], row_best);
+                    }
                 }
-                *m.out[i] = best;
             }
-        });
+        },
+        [&] { fold_partials(m, partial, gate.chunks()); });
 }
 
 // Runs the stages in order on the calling thread's StageTeam (a team of its
@@ -380,6 +507,7 @@ int run_stages(const Stages&... stages)
 {
     constexpr size_t kStages = sizeof...(Stages);
     const int counts[kStages] = {items(stages)...};
+    const int per_item[kStages] = {states_per_item(stages)...};
     const char* const names[kStages] = {stages.name...};
     int largest = 0;
     for (int c : counts) largest = c > largest ? c : largest;
@@ -393,7 +521,7 @@ int run_stages(const Stages&... stages)
     int chunks[kStages];
     size_t most_chunks = 0;
     for (size_t i = 0; i < kStages; ++i) {
-        chunks[i] = chunk_size(counts[i], threads);
+        chunks[i] = chunk_size(counts[i], threads, per_item[i]);
         const int n = counts[i] / chunks[i] + (counts[i] % chunks[i] != 0);
         gates[i].reset(n, team->threads(), &ranges[i * static_cast<size_t>(team->threads())]);
         if (static_cast<size_t>(n) > most_chunks) most_chunks = static_cast<size_t>(n);

@@ -91,13 +91,13 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
                               [=] LIQ_LAMBDA(int t) {
                                   policy_payoffs(mc, t, o, iv, dp, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
                               }),
-                e.mpr_sums, e.expectations, e.reentry, e.default_state,
-                device::fused("update_compute_errors", states, Replace{qH_ND, qH_ND_new}, Replace{qL_ND, qL_ND_new},
-                              Replace{qH_D, qH_D_new}, Replace{qL_D, qL_D_new}),
-                device::Maxima{"error reductions",
-                               states,
-                               {qH_ND_new, qL_ND_new, qH_D_new, qL_D_new},
-                               {&m[0], &m[1], &m[2], &m[3]}}))
+                e.mpr_sums,
+                e.row_stage(device::Maxima{"error reductions",
+                                           states,
+                                           {qH_ND_new, qL_ND_new, qH_D_new, qL_D_new},
+                                           {&m[0], &m[1], &m[2], &m[3]}},
+                            Replace{qH_ND, qH_ND_new}, Replace{qL_ND, qL_ND_new}, Replace{qH_D, qH_D_new},
+                            Replace{qL_D, qL_D_new})))
             return 1;
         ++it;
         change = 0.0;

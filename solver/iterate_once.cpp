@@ -47,8 +47,9 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
 
     // The order is load-bearing: each stage reads what the ones before wrote,
     // and the blends overwrite the fresh arrays with the changes, so they
-    // follow every kernel that reads fresh values. Each maximum comes with
-    // the first state where it occurred.
+    // follow every kernel that reads fresh values (in the row stage, after
+    // the re-entry lookup of the row). Each maximum comes with the first
+    // state where it occurred.
     device::Largest m[kQuantities];
     const int failed = device::run_stages(
         device::stage("vfi_iterate", n,
@@ -56,14 +57,14 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
                           vfi_iterate(mc, t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
                                       qL_D, CVND, defprob);
                       }),
-        e.mpr_sums, e.expectations, e.reentry, e.default_state,
-        device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},
-                      Blend{defprob, defprob_new, wDef}, Blend{qH_ND, qH_ND_new, wQ}, Blend{qL_ND, qL_ND_new, wQ},
-                      Blend{qH_D, qH_D_new, wQ}, Blend{qL_D, qL_D_new, wQ}),
-        device::Maxima{"error reductions",
-                       n,
-                       {CVD_new, CVND_new, qH_ND_new, qL_ND_new, qH_D_new, qL_D_new, defprob_new},
-                       {&m[kCVD], &m[kCVND], &m[kQH_ND], &m[kQL_ND], &m[kQH_D], &m[kQL_D], &m[kDefprob]}});
+        e.mpr_sums,
+        e.row_stage(device::Maxima{"error reductions",
+                                   n,
+                                   {CVD_new, CVND_new, qH_ND_new, qL_ND_new, qH_D_new, qL_D_new, defprob_new},
+                                   {&m[kCVD], &m[kCVND], &m[kQH_ND], &m[kQL_ND], &m[kQH_D], &m[kQL_D], &m[kDefprob]}},
+                    Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV}, Blend{defprob, defprob_new, wDef},
+                    Blend{qH_ND, qH_ND_new, wQ}, Blend{qL_ND, qL_ND_new, wQ}, Blend{qH_D, qH_D_new, wQ},
+                    Blend{qL_D, qL_D_new, wQ}));
     for (size_t q = 0; q < kQuantities; ++q) {
         err.error[q] = m[q].value;
         err.state[q] = m[q].index;
