@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,87 @@ TEST(StageRun, RowRunsCoverEachStateOnceWithinItsRow)
             int wrong = 0;
             for (int t = 0; t < n; ++t) wrong += visits[static_cast<size_t>(t)].load() != 1;
             EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// The first largest entry of `v`, NaN above every number (a scan).
+device::Largest scanned_largest(const std::vector<double>& v)
+{
+    device::Largest best{v[0], 0};
+    for (int t = 1; t < static_cast<int>(v.size()); ++t) {
+        const double x = v[static_cast<size_t>(t)];
+        if (best.value == best.value && (x != x || x > best.value)) best = {x, t};
+    }
+    return best;
+}
+
+// The row stage: the sums of every state once, in runs within their row;
+// each part after the sums and the parts before it everywhere in its row
+// (each reads the mirror state of the row); the maxima of a scan, with ties
+// and NaNs in rows whose blocks come in another order than their states
+// (rows 1 and `step` in the cases with step > 1). Blocks of one row, of
+// several, longer than a column and with a short last one.
+TEST(StageRun, RowStageRunsEachRowFromItsSumsToItsMaxima)
+{
+    const ThreadsRestored restored;
+    const struct {
+        int rows, row, run, step, block;
+    } cases[] = {{1, 5, 8, 1, 1},   {6, 37, 8, 3, 1},    {6, 37, 8, 3, 2},  {6, 37, 8, 3, 4},
+                 {40, 100, 64, 5, 3}, {12, 64, 64, 4, 16}, {63, 100, 64, 3, 1}};
+    for (int threads : {1, 3, 8}) {
+        omp_set_num_threads(threads);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.rows << " rows of " << c.row << ", runs " << c.run << ", step "
+                                              << c.step << ", blocks of " << c.block << ", " << threads
+                                              << " threads");
+            const int n = c.rows * c.row;
+            const size_t size = static_cast<size_t>(n);
+            std::vector<std::atomic<int>> visits(size);
+            std::atomic<int> bad_runs{0};
+            std::vector<double> sums(size, 0.0), first(size, 0.0), second(size, 0.0), third(size, 0.0),
+                ties(size, 1.0), nans(size, 1.0);
+            const int late_row = c.rows > c.step ? c.step : c.rows - 1;
+            const int early_row = c.rows > 1 ? 1 : 0;
+            for (int at : {late_row * c.row + 2, early_row * c.row + 4, n - 1}) ties[static_cast<size_t>(at)] = 2.0;
+            for (int at : {late_row * c.row, early_row * c.row + 3}) nans[static_cast<size_t>(at)] = NAN;
+            std::atomic<int>* v = visits.data();
+            double* a = sums.data();
+            double* b = first.data();
+            double* d = second.data();
+            double* e = third.data();
+            const int row = c.row;
+            auto mirror = [row](int t) { return t / row * row + (row - 1 - t % row); };
+            device::Largest got[4];
+            const auto stage = device::row_stage(
+                "rows", device::rows("sums", n, c.row, c.run, c.step,
+                                     [&, v, a](int t, int k) {
+                                         const int offset = t % c.row;
+                                         if (k < 1 || k > c.run || offset % c.run != 0 || offset + k > c.row)
+                                             bad_runs.fetch_add(1);
+                                         for (int i = 0; i < k && t + i < n; ++i) {
+                                             v[t + i].fetch_add(1);
+                                             a[t + i] = t + i + 1.0;
+                                         }
+                                     }),
+                c.block,
+                device::Maxima{"maxima", n, {d, e, ties.data(), nans.data()}, {&got[0], &got[1], &got[2], &got[3]}},
+                device::stage("first", n, [=](int t) { b[t] = 2.0 * a[mirror(t)]; }),
+                device::fused("second and third", n, [=](int t) { d[t] = b[mirror(t)] + 1.0; },
+                              [=](int t) { e[t] = -d[t]; }));
+            ASSERT_EQ(device::run_stages(stage), 0);
+            EXPECT_EQ(bad_runs.load(), 0);
+            int wrong = 0;
+            for (int t = 0; t < n; ++t)
+                wrong += visits[static_cast<size_t>(t)].load() != 1 || second[static_cast<size_t>(t)] != 2.0 * t + 3.0;
+            EXPECT_EQ(wrong, 0);
+            const std::vector<double>* arrays[] = {&second, &third, &ties, &nans};
+            for (size_t k = 0; k < 4; ++k) {
+                const device::Largest want = scanned_largest(*arrays[k]);
+                EXPECT_EQ(got[k].index, want.index) << "array " << k;
+                EXPECT_TRUE(got[k].value == want.value || (std::isnan(got[k].value) && std::isnan(want.value)))
+                    << "array " << k;
+            }
         }
     }
 }
