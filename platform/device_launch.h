@@ -128,30 +128,39 @@ struct Maxima {
 // `parts` (a Stage or Fused over the same states) in turn over the row, a
 // part's item t reading what the sums and the parts before it wrote at the
 // states of t's row; last the maxima of `maxima.arrays` over the row's
-// states. The CPU backend's items are blocks of up to `block` rows of one
-// column (rows sums.step apart), the blocks of every column of the first
-// rows first: with block 1, the rows in the order of the states. Within a
-// block the sums are taken column by column (the run at the same place of
-// each of its rows in turn), so that the rows they read stay in cache for
-// the next; the maxima of each chunk of items are folded in chunk order.
-// The CUDA backend launches the sums, the parts and Thrust's maxima in turn,
-// as separate stages.
+// states. The CUDA backend launches the sums, the parts and Thrust's maxima
+// in turn, as separate stages.
+//
+// The CPU backend's items are blocks of rows of one column (rows sums.step
+// apart), the blocks of every column of the first rows first, and a block
+// takes its sums column by column (the run at the same place of each of its
+// rows in turn): the sums of the rows of one column read the same rows, so
+// in a tall block each run of them comes from memory once rather than once
+// per row (the largest grids, whose rows the sums read do not fit in a
+// core's cache, need that). The blocks are as tall as leave about eight
+// per thread of the team, which balance the stage; with one row each, the
+// rows come in the order of the states. The maxima of each chunk of items
+// are folded in chunk order.
 template <class Sums, class... Parts>
 struct RowStage {
     const char* name;
     Rows<Sums> sums;
-    int block;
     std::tuple<Parts...> parts;
     Maxima maxima;
 
     int column_rows() const { return sums.count / sums.row / sums.step; }
-    int blocks_per_column() const { return (column_rows() + block - 1) / block; }
-    int items() const { return blocks_per_column() * sums.step; }
+    // Rows of a block, and the blocks, for a team of `threads`.
+    int block(int threads) const
+    {
+        const int rows = sums.count / sums.row / (8 * threads);
+        return rows < 1 ? 1 : rows < column_rows() ? rows : column_rows();
+    }
+    int items(int threads) const { return (column_rows() + block(threads) - 1) / block(threads) * sums.step; }
 };
 template <class Sums, class... Parts>
-RowStage<Sums, Parts...> row_stage(const char* name, Rows<Sums> sums, int block, Maxima maxima, Parts... parts)
+RowStage<Sums, Parts...> row_stage(const char* name, Rows<Sums> sums, Maxima maxima, Parts... parts)
 {
-    return {name, sums, block, std::tuple<Parts...>(parts...), std::move(maxima)};
+    return {name, sums, std::tuple<Parts...>(parts...), std::move(maxima)};
 }
 
 // ceil(n / 128) blocks, formed as the double n * 0.0078125 rounded up.
@@ -311,7 +320,8 @@ private:
 // Runs chunks of the stage of `gate` (chunk c holds the items [c * chunk,
 // min(count, (c + 1) * chunk)), run as run(c, begin, end)) until none is
 // left, skipping them once `stop` says so; the thread that finishes the last
-// one calls last() and opens the gate. Returns once the gate is open.
+// one calls last() and opens the gate. Returns once no chunk is left to
+// claim; the caller waits for the gate.
 template <class Run, class Last>
 void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& stop, Run run, Last last)
 {
@@ -327,29 +337,46 @@ void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& st
             gate.open();
         }
     }
-    gate.wait();
 }
 
+// The items of a stage on a team of `threads`.
 template <class Body>
-int items(const Stage<Body>& s)
+int items(const Stage<Body>& s, int)
 {
     return s.count;
 }
 template <class... Bodies>
-int items(const Fused<Bodies...>& f)
+int items(const Fused<Bodies...>& f, int)
 {
     return f.count;
 }
-inline int items(const Maxima& m) { return m.n; }
+inline int items(const Maxima& m, int) { return m.n; }
 template <class Body>
-int items(const Rows<Body>& r)
+int items(const Rows<Body>& r, int)
 {
     return r.runs();
 }
 template <class Sums, class... Parts>
-int items(const RowStage<Sums, Parts...>& r)
+int items(const RowStage<Sums, Parts...>& r, int threads)
 {
-    return r.items();
+    return r.items(threads);
+}
+
+// The states of a stage.
+template <class S>
+int states(const S& s)
+{
+    return items(s, 1);
+}
+template <class Body>
+int states(const Rows<Body>& r)
+{
+    return r.count;
+}
+template <class Sums, class... Parts>
+int states(const RowStage<Sums, Parts...>& r)
+{
+    return r.sums.count;
 }
 
 // The fewest states of one item of a stage.
@@ -382,19 +409,19 @@ void run_items(const Fused<Bodies...>& f, int begin, int end)
 }
 
 template <class Body>
-void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
+void run_in_team(const Stage<Body>& s, StageGate& gate, int thread, int chunk, int, StopCheck& stop, Largest*)
 {
     run_chunks(gate, thread, s.count, chunk, stop, [&s](int, int begin, int end) { run_items(s, begin, end); }, [] {});
 }
 
 template <class... Bodies>
-void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
+void run_in_team(const Fused<Bodies...>& f, StageGate& gate, int thread, int chunk, int, StopCheck& stop, Largest*)
 {
     run_chunks(gate, thread, f.count, chunk, stop, [&f](int, int begin, int end) { run_items(f, begin, end); }, [] {});
 }
 
 template <class Body>
-void run_in_team(const Rows<Body>& r, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest*)
+void run_in_team(const Rows<Body>& r, StageGate& gate, int thread, int chunk, int, StopCheck& stop, Largest*)
 {
     run_chunks(
         gate, thread, r.runs(), chunk, stop,
@@ -443,7 +470,8 @@ inline void fold_partials(const Maxima& m, const Largest* partial, int chunks)
 // Each chunk folds its entries into its own partial maxima; the thread that
 // finishes the last chunk folds the partials, so value and position are
 // those of a scan from the first entry, whichever threads ran the chunks.
-inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, StopCheck& stop, Largest* partial)
+inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk, int, StopCheck& stop,
+                        Largest* partial)
 {
     const size_t k = m.arrays.size();
     run_chunks(
@@ -461,21 +489,22 @@ inline void run_in_team(const Maxima& m, StageGate& gate, int thread, int chunk,
 // folds the maxima of its rows, each row scanned from its first state, into
 // its own partial maxima.
 template <class Sums, class... Parts>
-void run_in_team(const RowStage<Sums, Parts...>& r, StageGate& gate, int thread, int chunk, StopCheck& stop,
-                 Largest* partial)
+void run_in_team(const RowStage<Sums, Parts...>& r, StageGate& gate, int thread, int chunk, int threads,
+                 StopCheck& stop, Largest* partial)
 {
+    const int block = r.block(threads);
     const Rows<Sums>& s = r.sums;
     const Maxima& m = r.maxima;
     const size_t k = m.arrays.size();
     run_chunks(
-        gate, thread, r.items(), chunk, stop,
+        gate, thread, r.items(threads), chunk, stop,
         [&](int c, int begin, int end) {
             Largest* mine = partial + static_cast<size_t>(c) * kMaxMaxima;
             for (size_t i = 0; i < k; ++i) mine[i] = {-INFINITY, -1};
             for (int u = begin; u < end; ++u) {
                 const int column = u % s.step;
-                const int first = u / s.step * r.block;
-                const int rows = r.column_rows() - first < r.block ? r.column_rows() - first : r.block;
+                const int first = u / s.step * block;
+                const int rows = r.column_rows() - first < block ? r.column_rows() - first : block;
                 for (int j = 0; j < s.runs_per_row(); ++j)
                     for (int b = 0; b < rows; ++b) {
                         const int offset = j * s.run;
@@ -499,22 +528,23 @@ void run_in_team(const RowStage<Sums, Parts...>& r, StageGate& gate, int thread,
 
 // Runs the stages in order on the calling thread's StageTeam (a team of its
 // own when it has none), until done or asked to stop (StopCheck); returns 0.
-// Every thread passes every stage's gate
-// in turn, so a thread that starts late finds the stages that are done open
-// and joins the first that is not.
+// Every thread passes the stages' gates in
+// turn (a worker all but the last one's), so a thread that starts late finds
+// the stages that are done open and joins the first that is not.
 template <class... Stages>
 int run_stages(const Stages&... stages)
 {
     constexpr size_t kStages = sizeof...(Stages);
-    const int counts[kStages] = {items(stages)...};
-    const int per_item[kStages] = {states_per_item(stages)...};
+    const int sizes[kStages] = {states(stages)...};
     const char* const names[kStages] = {stages.name...};
     int largest = 0;
-    for (int c : counts) largest = c > largest ? c : largest;
+    for (int c : sizes) largest = c > largest ? c : largest;
     StageTeam* team = StageTeam::current();
     std::optional<StageTeam> own;
     if (!team) team = &own.emplace(largest);
     const int threads = useful_threads(largest, team->threads());
+    const int counts[kStages] = {items(stages, threads)...};
+    const int per_item[kStages] = {states_per_item(stages)...};
 
     StageGate gates[kStages];
     std::vector<StageGate::Range> ranges(kStages * static_cast<size_t>(team->threads()));
@@ -529,10 +559,13 @@ int run_stages(const Stages&... stages)
     std::vector<Largest> partial(most_chunks * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
     StopCheck stop(largest);
+    // A worker leaves the last stage as soon as nothing is left to claim:
+    // thread 0 returns only when every worker has (StageTeam::run), and so
+    // after the last chunk, without a round of wake-ups at its gate.
     team->run([&](int thread) {
         size_t i = 0;
-        ((run_in_team(stages, gates[i], thread, chunks[i], stop, partial.data()), book_stage(thread, mark, names[i]),
-          ++i),
+        ((run_in_team(stages, gates[i], thread, chunks[i], threads, stop, partial.data()),
+          i + 1 < kStages || thread == 0 ? gates[i].wait() : void(), book_stage(thread, mark, names[i]), ++i),
          ...);
     });
     return 0;

@@ -62,27 +62,11 @@ struct DefaultStateBody {
     }
 };
 
-// A block of rows of the row stage on the CPU: the TFP sums of one row read
-// 7 next rows of nb doubles for each of the ny next TFP points. While those
-// fit in a core's second-level cache (1 MiB here), the rows go one at a time
-// in the order of the states, the order the stages before mostly gave each
-// thread; beyond that, blocks of kBlockRows rows of one mpr point take the
-// sums column by column, so that each run of next rows is read from memory
-// once per block rather than once per row.
-constexpr double kRowReadsInCache = 1 << 20;
-constexpr int kBlockRows = 16;
-
-inline int RowBlock(int ny, int nb)
-{
-    return 7.0 * 8.0 * ny * nb <= kRowReadsInCache ? 1 : kBlockRows;
-}
-
 struct ExpectationStages {
     device::Rows<MprSumsBody> mpr_sums;
     device::Rows<ExpectationsBody> expectations;
     device::Stage<ReentryBody> reentry;
     device::Stage<DefaultStateBody> default_state;
-    int block;
 
     // The stage after the mpr sums: for each row the TFP sums, the re-entry
     // lookup, the default update and `tail` (per-state bodies that replace
@@ -93,7 +77,7 @@ struct ExpectationStages {
                      device::Fused<Tail...>>
     row_stage(device::Maxima maxima, Tail... tail) const
     {
-        return device::row_stage("row stage (vfi_update1 to the maxima)", expectations, block, std::move(maxima),
+        return device::row_stage("row stage (vfi_update1 to the maxima)", expectations, std::move(maxima),
                                  reentry, default_state,
                                  device::fused("update_compute_errors", expectations.count, tail...));
     }
@@ -122,6 +106,5 @@ inline ExpectationStages MakeExpectationStages(ModelConstantsRef mc, const State
                       DefaultStateBody{mc, a.CVD_new.get(), a.EVD.get(), a.CVND_reenter.get(), a.qH_D_new.get(),
                                        a.qL_D_new.get(), a.EqH_D.get(), a.EqL_D.get(), a.qH_ND_reenter.get(),
                                        a.qL_ND_reenter.get()}),
-        RowBlock(n / nb / nmpr, nb),
     };
 }

@@ -109,20 +109,21 @@ device::Largest scanned_largest(const std::vector<double>& v)
 // each part after the sums and the parts before it everywhere in its row
 // (each reads the mirror state of the row); the maxima of a scan, with ties
 // and NaNs in rows whose blocks come in another order than their states
-// (rows 1 and `step` in the cases with step > 1). Blocks of one row, of
-// several, longer than a column and with a short last one.
+// (rows 1 and `step` in the cases with step > 1). The thread counts give
+// blocks of one row and of several, a column in one block, and a short last
+// block (99 rows in columns of 33: 12, 12 and 9 rows on one thread).
 TEST(StageRun, RowStageRunsEachRowFromItsSumsToItsMaxima)
 {
     const ThreadsRestored restored;
     const struct {
-        int rows, row, run, step, block;
-    } cases[] = {{1, 5, 8, 1, 1},   {6, 37, 8, 3, 1},    {6, 37, 8, 3, 2},  {6, 37, 8, 3, 4},
-                 {40, 100, 64, 5, 3}, {12, 64, 64, 4, 16}, {63, 100, 64, 3, 1}};
+        int rows, row, run, step;
+    } cases[] = {{1, 5, 8, 1}, {6, 37, 8, 3}, {40, 100, 64, 5}, {12, 64, 64, 4}, {63, 100, 64, 3},
+                 {96, 10, 8, 2}, {99, 7, 8, 3}, {64, 9, 4, 8}};
     for (int threads : {1, 3, 8}) {
         omp_set_num_threads(threads);
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.rows << " rows of " << c.row << ", runs " << c.run << ", step "
-                                              << c.step << ", blocks of " << c.block << ", " << threads
+                                              << c.step << ", " << threads
                                               << " threads");
             const int n = c.rows * c.row;
             const size_t size = static_cast<size_t>(n);
@@ -153,7 +154,6 @@ TEST(StageRun, RowStageRunsEachRowFromItsSumsToItsMaxima)
                                              a[t + i] = t + i + 1.0;
                                          }
                                      }),
-                c.block,
                 device::Maxima{"maxima", n, {d, e, ties.data(), nans.data()}, {&got[0], &got[1], &got[2], &got[3]}},
                 device::stage("first", n, [=](int t) { b[t] = 2.0 * a[mirror(t)]; }),
                 device::fused("second and third", n, [=](int t) { d[t] = b[mirror(t)] + 1.0; },
