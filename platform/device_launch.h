@@ -321,7 +321,7 @@ private:
 // min(count, (c + 1) * chunk)), run as run(c, begin, end)) until none is
 // left, skipping them once `stop` says so; the thread that finishes the last
 // one calls last() and opens the gate. Returns once no chunk is left to
-// claim; the caller waits for the gate.
+// claim; the caller then waits for the gate.
 template <class Run, class Last>
 void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& stop, Run run, Last last)
 {
@@ -528,9 +528,9 @@ void run_in_team(const RowStage<Sums, Parts...>& r, StageGate& gate, int thread,
 
 // Runs the stages in order on the calling thread's StageTeam (a team of its
 // own when it has none), until done or asked to stop (StopCheck); returns 0.
-// Every thread passes the stages' gates in
-// turn (a worker all but the last one's), so a thread that starts late finds
-// the stages that are done open and joins the first that is not.
+// Every thread passes every stage's gate
+// in turn, so a thread that starts late finds the stages that are done open
+// and joins the first that is not.
 template <class... Stages>
 int run_stages(const Stages&... stages)
 {
@@ -559,13 +559,14 @@ int run_stages(const Stages&... stages)
     std::vector<Largest> partial(most_chunks * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
     StopCheck stop(largest);
-    // A worker leaves the last stage as soon as nothing is left to claim:
-    // thread 0 returns only when every worker has (StageTeam::run), and so
-    // after the last chunk, without a round of wake-ups at its gate.
+    // Every thread waits at the last gate too: a worker that left as soon
+    // as nothing was left to claim would spin for the next pass while the
+    // last chunks run and then sleep, so that the next pass would start
+    // with wake-ups.
     team->run([&](int thread) {
         size_t i = 0;
-        ((run_in_team(stages, gates[i], thread, chunks[i], threads, stop, partial.data()),
-          i + 1 < kStages || thread == 0 ? gates[i].wait() : void(), book_stage(thread, mark, names[i]), ++i),
+        ((run_in_team(stages, gates[i], thread, chunks[i], threads, stop, partial.data()), gates[i].wait(),
+          book_stage(thread, mark, names[i]), ++i),
          ...);
     });
     return 0;
