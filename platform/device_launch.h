@@ -128,8 +128,8 @@ struct Maxima {
 // `parts` (a Stage or Fused over the same states) in turn over the row, a
 // part's item t reading what the sums and the parts before it wrote at the
 // states of t's row; last the maxima of `maxima.arrays` over the row's
-// states. The CUDA backend launches the sums, the parts and Thrust's maxima
-// in turn, as separate stages.
+// states. The CUDA backend launches the sums and the parts in turn, waits
+// once, and takes the maxima with Thrust.
 //
 // The CPU backend's items are blocks of rows of one column (rows sums.step
 // apart), the blocks of every column of the first rows first, and a block
@@ -320,8 +320,7 @@ private:
 // Runs chunks of the stage of `gate` (chunk c holds the items [c * chunk,
 // min(count, (c + 1) * chunk)), run as run(c, begin, end)) until none is
 // left, skipping them once `stop` says so; the thread that finishes the last
-// one calls last() and opens the gate. Returns once no chunk is left to
-// claim; the caller then waits for the gate.
+// one calls last() and opens the gate. Returns once the gate is open.
 template <class Run, class Last>
 void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& stop, Run run, Last last)
 {
@@ -337,6 +336,7 @@ void run_chunks(StageGate& gate, int thread, int count, int chunk, StopCheck& st
             gate.open();
         }
     }
+    gate.wait();
 }
 
 // The items of a stage on a team of `threads`.
@@ -559,13 +559,9 @@ int run_stages(const Stages&... stages)
     std::vector<Largest> partial(most_chunks * kMaxMaxima);
     double mark = profile::enabled() ? profile::now() : 0.0;
     StopCheck stop(largest);
-    // Every thread waits at the last gate too: a worker that left as soon
-    // as nothing was left to claim would spin for the next pass while the
-    // last chunks run and then sleep, so that the next pass would start
-    // with wake-ups.
     team->run([&](int thread) {
         size_t i = 0;
-        ((run_in_team(stages, gates[i], thread, chunks[i], threads, stop, partial.data()), gates[i].wait(),
+        ((run_in_team(stages, gates[i], thread, chunks[i], threads, stop, partial.data()),
           book_stage(thread, mark, names[i]), ++i),
          ...);
     });
