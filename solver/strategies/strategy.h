@@ -9,7 +9,7 @@
 // fast    the plain solve: none of the accelerations measured (an Anderson
 //         step between the passes, a start from a coarser debt grid, the
 //         portfolio's lighter damping schedules, policy-evaluation steps
-//         between the passes: evaluation_steps.h) reached the plain solve's
+//         between the passes) reached the plain solve's
 //         fixed point in fewer passes; see docs/performance.md.
 //
 // The result depends on p and the explicit start alone: every solve of the
