@@ -3,6 +3,8 @@
 // (msd_topdown.cpp).
 #pragma once
 
+#include <cmath>
+
 #include "platform/hostdev.h"
 #include "solver/model_constants.h"
 
@@ -18,6 +20,18 @@ struct ChoiceBlock {
 
 // The whole blocks of a row of nb choices (a shorter last one has none).
 LIQ_HD inline int choice_blocks_per_row(int nb) { return nb / kChoiceBlock; }
+
+// At least the cash qH_j (GRID_B_j - b_rem) + income, as rounded, of every
+// choice j of the block: GRID_B_j - b_rem <= d = b_hi - b_rem, for qH_j >= 0
+// the product grows with the difference and, by the sign of d, with or
+// against qH_j, and every rounding is monotone. NaN when a price or
+// continuation of the block is NaN or a price is negative.
+LIQ_HD inline double block_cash_bound(const ChoiceBlock& cb, double b_rem, double income)
+{
+    if (!(cb.q_lo >= 0.0)) return NAN;
+    const double d = cb.b_hi - b_rem;
+    return (d >= 0.0 ? cb.q_hi : cb.q_lo) * d + income;
+}
 
 // Writes blocks[u], block u % per_row of row u / per_row of the grid, with
 // per_row = choice_blocks_per_row(GRIDSIZE_B); nothing on a grid without

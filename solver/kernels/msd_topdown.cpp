@@ -120,21 +120,15 @@ constexpr int kBlock = kChoiceBlock;
 
 // Whether every choice j of the block from choice j0 (a multiple of kBlock)
 // whose consumption x_j = m + cash(j) is positive has a value W_j(m) below
-// `best`, by the bound at the best so far: tested once, at the block's
-// largest consumption X and continuation V (see "The scans in blocks" in
-// docs/performance.md). cash(j) = qH_j (GRID_B_j - b_rem) + income, rounded,
-// is at most the same expression with b_hi for GRID_B_j and, for qH_j >= 0,
-// q_hi (when b_hi >= b_rem) or q_lo (when not) for qH_j, as every rounding
-// is monotone; so is BETA CVND_j <= BETA cv_hi for BETA >= 0, and the
-// tests of quick_below only grow with x and v. False without blocks.
+// `best`, by the bound at the best so far, tested once at the block's
+// largest consumption and discounted continuation (BETA CVND_j <= BETA cv_hi
+// for BETA >= 0): the bound grows with both (see "The scans in blocks" in
+// docs/performance.md). False without blocks, or with a NaN bound.
 LIQ_DEVICE inline bool block_below(const DebtRow& row, int j0, double m, const ValueBound& bound, double best)
 {
     if (!row.blocks) return false;
     const ChoiceBlock& cb = row.blocks[j0 / kBlock];
-    if (!(cb.q_lo >= 0.0)) return false;
-    const double d = cb.b_hi - row.b_rem;
-    const double cash_hi = (d >= 0.0 ? cb.q_hi : cb.q_lo) * d + row.income;
-    return bound.quick_below(row.mc, m + cash_hi, row.mc->BETA * cb.cv_hi, best);
+    return bound.quick_below(row.mc, m + block_cash_bound(cb, row.b_rem, row.income), row.mc->BETA * cb.cv_hi, best);
 }
 
 // One bit per choice of a row: bit j % 8 of bits[j / 8].
@@ -635,8 +629,7 @@ LIQ_DEVICE bool switch_at_floor(SweepState& s, SwitchMarks& marks, const FloorPo
                 taken = true;
             }
         },
-        // The choices it takes have consumption above C_LB > 0 at fl.m.
-        [&](int j0) { return block_below(row, j0, fl.m, fl.bound, best); });
+        NoSkip());
     if (!taken) {
         add_default_below(s, fl.m, phi_lo);
         return false;
