@@ -3,7 +3,6 @@
 #include "platform/device_launch.h"
 #include "platform/hostdev.h"
 #include "solver/expectation_stages.h"
-#include "solver/kernels/choice_blocks.h"
 #include "solver/kernels/update_compute_errors.h"
 #include "solver/kernels/vfi_iterate.h"
 
@@ -44,8 +43,6 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
-    ChoiceBlock* blocks = a.choice_blocks.get();
-    const int block_count = n / parms.gridsize_b * choice_blocks_per_row(parms.gridsize_b);
     const ExpectationStages e = MakeExpectationStages(mc, a, n, parms.gridsize_b, parms.gridsize_mpr);
 
     // The order is load-bearing: each stage reads what the ones before wrote,
@@ -54,12 +51,10 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
     // the first state where it occurred.
     device::Largest m[kQuantities];
     const int failed = device::run_stages(
-        device::stage("choice_block_bounds", block_count > 0 ? block_count : 1,
-                      [=] LIQ_LAMBDA(int u) { choice_block_bounds(mc, u, qH_ND, CVND, blocks); }),
         device::stage("vfi_iterate", n,
                       [=] LIQ_LAMBDA(int t) {
                           vfi_iterate(mc, t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
-                                      qL_D, CVND, defprob, block_count > 0 ? blocks : nullptr);
+                                      qL_D, CVND, defprob);
                       }),
         e.mpr_sums, e.expectations, e.reentry, e.default_state,
         device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},

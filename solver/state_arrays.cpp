@@ -37,10 +37,6 @@ int AllocateStateArrays(StateArrays& a, const Parms& parms)
     };
     for (const Named& s : state)
         if (s.array->allocate(n, s.name)) return 1;
-    const size_t blocks = n / static_cast<size_t>(parms.gridsize_b) *
-                          static_cast<size_t>(choice_blocks_per_row(parms.gridsize_b));
-    // At least one entry, so that a row too short for a block still has an array.
-    if (a.choice_blocks.allocate(blocks > 0 ? blocks : 1, "choice_blocks")) return 1;
     if (upload_matrix(a.P_y, parms.P_y, "P_y") || upload_matrix(a.P_mpr, parms.P_mpr, "P_mpr") ||
         upload_matrix(a.Q_y_mpr_ynext, parms.Q_y_mpr_ynext, "Q_y_mpr_ynext"))
         return 1;

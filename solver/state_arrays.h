@@ -1,6 +1,5 @@
 // Every device array of one solve: 26 state arrays, the seven inner sums of
-// the expectations, the bounds of the choices' blocks, the three transition
-// matrices and the debt policy,
+// the expectations, the three transition matrices and the debt policy,
 // released together when the record goes away.
 #pragma once
 
@@ -8,7 +7,6 @@
 
 #include "model/liquidity_risk_averse_mex_defs.h"
 #include "platform/device_runtime.h"
-#include "solver/kernels/choice_blocks.h"
 
 struct StateArrays {
     // State arrays, in allocation order.
@@ -18,9 +16,6 @@ struct StateArrays {
     // Sums over the next mpr point (vfi_update1.h), scratch of one pass.
     device::Array<double> sum_VD, sum_VND, sum_defprob_now, sum_payH_ND, sum_payL_ND, sum_high_default,
         sum_low_default;
-    // The bounds of the debt choices' blocks (choice_blocks.h), scratch of one
-    // pass.
-    device::Array<ChoiceBlock> choice_blocks;
     device::Array<double> P_y, P_mpr, Q_y_mpr_ynext;
     device::Array<int32_t> idx_bchoice;
 };

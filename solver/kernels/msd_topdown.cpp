@@ -7,7 +7,6 @@
 #include "model/normaldist_mex.h"
 #include "platform/batch_math.h"
 #include "solver/kernels/bond_payoffs.h"
-#include "solver/kernels/choice_blocks.h"
 #include "solver/kernels/quadrature.h"
 #include "solver/kernels/state_index.h"
 #include "solver/kernels/threshold_root.h"
@@ -25,7 +24,6 @@ struct DebtRow {
     double b_rem;    // debt still outstanding after the maturing fraction
     double income;   // output minus the debt service due now
     double service;  // payment per unit of debt: maturing fraction plus coupon
-    const ChoiceBlock* blocks;  // of the row, or null: no block is ruled out
 
     LIQ_DEVICE double cash(int j) const { return qH[j] * (mc->GRID_B[j] - b_rem) + income; }
     LIQ_DEVICE double continuation(int j) const { return mc->BETA * CV[j]; }
@@ -116,20 +114,7 @@ struct ValueBound {
 // would pass over; it is evaluated for eight choices side by side (vector
 // units on the CPU) with the caller's state at the start of their block, so
 // the results are those of a plain scan.
-constexpr int kBlock = kChoiceBlock;
-
-// Whether every choice j of the block from choice j0 (a multiple of kBlock)
-// whose consumption x_j = m + cash(j) is positive has a value W_j(m) below
-// `best`, by the bound at the best so far, tested once at the block's
-// largest consumption and discounted continuation (BETA CVND_j <= BETA cv_hi
-// for BETA >= 0): the bound grows with both (see "The scans in blocks" in
-// docs/performance.md). False without blocks, or with a NaN bound.
-LIQ_DEVICE inline bool block_below(const DebtRow& row, int j0, double m, const ValueBound& bound, double best)
-{
-    if (!row.blocks) return false;
-    const ChoiceBlock& cb = row.blocks[j0 / kBlock];
-    return bound.quick_below(row.mc, m + block_cash_bound(cb, row.b_rem, row.income), row.mc->BETA * cb.cv_hi, best);
-}
+constexpr int kBlock = 8;
 
 // One bit per choice of a row: bit j % 8 of bits[j / 8].
 struct ChoiceMarks {
@@ -139,29 +124,19 @@ struct ChoiceMarks {
     LIQ_DEVICE void clear(int j) { bits[j / kBlock] &= static_cast<uint8_t>(~(1u << (j % kBlock))); }
 };
 
-// A second filter of scan_choices that marks nothing; and a block test that
-// rules out no block.
+// A second filter of scan_choices that marks nothing.
 struct NoMarking {
     LIQ_DEVICE bool operator()(int) const { return false; }
 };
-using NoSkip = NoMarking;
 
 // scan_choices with a second pure filter `mark`, evaluated in the same pass
 // over the row, whose results it writes to `marks` (when `marks` is null,
-// mark must be NoMarking). skip(j0), asked before each whole block from j0
-// with the caller's state then, passes over the block as if neither keep
-// nor mark held for any of its choices: it may hold only where visit would
-// pass over every choice of the block, and where whoever reads the marks
-// would pass over the choices of the block that mark holds for.
-template <class Keep, class Visit, class Mark, class Skip>
-LIQ_DEVICE inline void scan_and_mark(int nb, Keep keep, Visit visit, Mark mark, ChoiceMarks* marks, Skip skip)
+// mark must be NoMarking).
+template <class Keep, class Visit, class Mark>
+LIQ_DEVICE inline void scan_and_mark(int nb, Keep keep, Visit visit, Mark mark, ChoiceMarks* marks)
 {
     int j0 = 0;
     for (; j0 + kBlock <= nb; j0 += kBlock) {
-        if (skip(j0)) {
-            if (marks) marks->bits[j0 / kBlock] = 0;
-            continue;
-        }
         // 8-byte flags, so that the vector width is that of the doubles.
         uint64_t pass[kBlock];
         uint64_t marked[kBlock];
@@ -191,10 +166,10 @@ LIQ_DEVICE inline void scan_and_mark(int nb, Keep keep, Visit visit, Mark mark, 
     }
 }
 
-template <class Keep, class Visit, class Skip>
-LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit, Skip skip)
+template <class Keep, class Visit>
+LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit)
 {
-    scan_and_mark(nb, keep, visit, NoMarking(), nullptr, skip);
+    scan_and_mark(nb, keep, visit, NoMarking(), nullptr);
 }
 
 // visit(j) in increasing j for the marked choices for which keep(j) holds.
@@ -248,15 +223,6 @@ LIQ_DEVICE bool switch_candidate(const DebtRow& row, int j, const FloorPoint& f,
     return !row.barred(j) & (c_j > c_k) & !f.bound.quick_below(row.mc, f.m + c_j, row.continuation(j), f.w);
 }
 
-// Whether no choice of the block from j0 can beat the held choice at its
-// floor point f as a challenger: a challenger has more cash, so consumption
-// above f.m + c_k > 0 there, and visit_challenger passes over one whose
-// value there does not exceed f.w.
-LIQ_DEVICE bool challengers_below(const DebtRow& row, int j0, const FloorPoint& f)
-{
-    return f.bound.x0 > 0.0 && block_below(row, j0, f.m, f.bound, f.w);
-}
-
 // The recorder of the Bellman step: the sweep's calls to it compile to nothing.
 struct NoRecord {
     LIQ_DEVICE void repaid(int, double, double, double, double) {}
@@ -305,23 +271,13 @@ struct SwitchMarks {
 
 LIQ_DEVICE SweepState start_sweep(ModelConstantsRef mc, int iy, int impr, int ib, double VD, const double* qH_ND,
                                   const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                                  const double* defprob, const ChoiceBlock* blocks)
+                                  const double* defprob)
 {
-    const int nb = mc->GRIDSIZE_B;
-    const int r = state_row(iy, impr, nb, mc->GRIDSIZE_MPR);
+    const int r = state_row(iy, impr, mc->GRIDSIZE_B, mc->GRIDSIZE_MPR);
     const double b = mc->GRID_B[ib];
     const double service = debt_service(mc);
-    // The bound of a block needs C_LB > 0 and BETA >= 0 (block_below).
-    const bool use_blocks = blocks && mc->C_LB > 0.0 && mc->BETA >= 0.0;
-    const DebtRow row{mc,
-                      qH_ND + r,
-                      qL_ND + r,
-                      CVND + r,
-                      defprob + r,
-                      (1.0 - mc->DEBT_M) * b,
-                      mc->GRID_Y_ND[iy] - b * service,
-                      service,
-                      use_blocks ? blocks + r / nb * choice_blocks_per_row(nb) : nullptr};
+    const DebtRow row{mc,      qH_ND + r, qL_ND + r, CVND + r, defprob + r, (1.0 - mc->DEBT_M) * b,
+                      mc->GRID_Y_ND[iy] - b * service, service};
     const double high_default = defaulted_value_high(mc, qH_D[r + ib], qL_D[r + ib]);
     const double low_default = defaulted_value_low(mc, qH_D[r + ib], qL_D[r + ib]);
     return SweepState{row, ib, VD, high_default, low_default};
@@ -428,14 +384,11 @@ LIQ_DEVICE void scan_at_top(const DebtRow& row, double VD, TopChoice& t, SwitchM
         if (j == t.held.k || t.bound.below(mc, mc->MSD_MUB + c_j, v_j, t.best)) return;
         consider_at_top(mc, t, j, c_j, v_j);
     };
-    // Admissible choices have consumption at least C_LB > 0 at the top.
-    auto below_at_top = [&](int j0) { return block_below(row, j0, mc->MSD_MUB, t.bound, t.best); };
     if (mark_first) {
         auto mark = [&](int j) { return switch_candidate(row, j, first_floor, walked.c); };
-        auto skip = [&](int j0) { return below_at_top(j0) && challengers_below(row, j0, first_floor); };
-        scan_and_mark(mc->GRIDSIZE_B, keep, visit, mark, &marks.bits, skip);
+        scan_and_mark(mc->GRIDSIZE_B, keep, visit, mark, &marks.bits);
     } else {
-        scan_choices(mc->GRIDSIZE_B, keep, visit, below_at_top);
+        scan_choices(mc->GRIDSIZE_B, keep, visit);
     }
     // The marks hold every candidate of the coming switch search (and
     // perhaps more).
@@ -555,7 +508,7 @@ LIQ_DEVICE SwitchSearch switch_search(const SweepState& s, SwitchMarks& marks, c
         visit_marked(nb, marks.bits, keep, visit);
     } else {
         for (uint8_t& bits : marks.bits.bits) bits = 0;
-        scan_choices(nb, keep, visit, [&](int j0) { return challengers_below(s.row, j0, fl); });
+        scan_choices(nb, keep, visit);
     }
     marks.complete = w.found && !fl.binds;
     return w;
@@ -628,8 +581,7 @@ LIQ_DEVICE bool switch_at_floor(SweepState& s, SwitchMarks& marks, const FloorPo
                 s.held = HeldChoice{j, cj, vj};
                 taken = true;
             }
-        },
-        NoSkip());
+        });
     if (!taken) {
         add_default_below(s, fl.m, phi_lo);
         return false;
@@ -706,11 +658,10 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, doub
                                                       double& def_prob, double& def_thresh, int iy, int impr, int ib,
                                                       const double& VD, const double* qH_ND, const double* qL_ND,
                                                       const double* qH_D, const double* qL_D, const double* CVND,
-                                                      const double* defprob, const ChoiceBlock* blocks,
-                                                      int max_passes)
+                                                      const double* defprob, int max_passes)
 {
     NoRecord none;
-    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob, blocks);
+    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
     const SweepResult r = sweep(s, max_passes, none);
     value = r.value;
     payH = r.payH;
@@ -722,13 +673,13 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, doub
 LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                             double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                             const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                            const double* defprob, const ChoiceBlock* blocks)
+                            const double* defprob)
 {
     // Every pass moves to a choice with more cash, so in exact arithmetic at
     // most GRIDSIZE_B passes happen; the cap only guards against rounding
     // breaking that argument.
     msd_topdown_limited(mc, value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                        defprob, blocks, 2 * mc->GRIDSIZE_B + 2);
+                        defprob, 2 * mc->GRIDSIZE_B + 2);
 }
 
 LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& record,
@@ -737,7 +688,7 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, Pa
                                                         const double* qH_D, const double* qL_D, const double* CVND,
                                                         const double* defprob)
 {
-    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob, nullptr);
+    SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
     const SweepResult r = sweep(s, 2 * mc->GRIDSIZE_B + 2, record);
     def_prob = r.def_prob;
     def_thresh = r.def_thresh;

@@ -5,19 +5,15 @@
 #include <cstdint>
 
 #include "platform/hostdev.h"
-#include "solver/kernels/choice_blocks.h"
 #include "solver/model_constants.h"
 
 // Writes the value of a borrower in good standing, the payoffs of one bond
 // unit to high- and low-valuation holders, the default probability and the
 // default threshold of state (iy, impr, ib), given the value of defaulting VD.
-// `blocks` (choice_block_bounds of qH_ND and CVND over the whole grid, or
-// null) lets the scans over the debt choices pass over whole blocks that
-// cannot hold the best choice; the results do not depend on it.
 LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                             double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                             const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                            const double* defprob, const ChoiceBlock* blocks);
+                            const double* defprob);
 
 // One interval [lo, hi] of the m shock on which the borrower repays and holds
 // debt choice `choice` (0-based), with the untruncated normal mass of the
@@ -66,4 +62,4 @@ LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& r
 LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                                     double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                                     const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                                    const double* defprob, const ChoiceBlock* blocks, int max_passes);
+                                    const double* defprob, int max_passes);

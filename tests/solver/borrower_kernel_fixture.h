@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "model/normaldist_mex.h"
@@ -126,32 +125,14 @@ struct Outcome {
     double value, payH, payL, def_prob, def_thresh;
 };
 
-// The bounds of the blocks of every row of a grid of n states with the
-// constants mc.
-inline std::vector<ChoiceBlock> choice_blocks(const ModelConstants& mc, const double* qH_ND, const double* CVND, int n)
-{
-    std::vector<ChoiceBlock> blocks(static_cast<size_t>(n / mc.GRIDSIZE_B * choice_blocks_per_row(mc.GRIDSIZE_B)));
-    for (size_t u = 0; u < blocks.size(); ++u)
-        choice_block_bounds(ModelConstantsRef(mc), static_cast<int>(u), qH_ND, CVND, blocks.data());
-    return blocks;
-}
-
-// msd_topdown for state ib of the row, with the bounds of its blocks;
-// installs the row first. Expects the same bits from the sweep without them.
+// msd_topdown for state ib of the row; installs the row first.
 inline Outcome solve(ModelConstants& mc, const DebtRow& row, int ib, double VD)
 {
     row.install(mc);
-    const ModelConstantsRef ref(mc);
-    const std::vector<ChoiceBlock> blocks = choice_blocks(mc, row.qH_ND.data(), row.CVND.data(), row.size());
     Outcome o{};
-    Outcome plain{};
-    msd_topdown(ref, o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, ib, VD, row.qH_ND.data(),
-                row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data(),
-                blocks.empty() ? nullptr : blocks.data());
-    msd_topdown(ref, plain.value, plain.payH, plain.payL, plain.def_prob, plain.def_thresh, 0, 0, ib, VD,
+    msd_topdown(ModelConstantsRef(mc), o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, ib, VD,
                 row.qH_ND.data(), row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(),
-                row.defprob.data(), nullptr);
-    EXPECT_EQ(std::memcmp(&o, &plain, sizeof o), 0) << "state " << ib << ": the blocks change the result";
+                row.defprob.data());
     return o;
 }
 

@@ -1,7 +1,6 @@
 // msd_topdown against the sweep in its plain form, on the states of short
 // solves. The Bellman step skips choices, evaluations and bisections that
-// provably cannot change its results (and whole blocks of choices by their
-// bounds); the plain sweep evaluates every
+// provably cannot change its results; the plain sweep evaluates every
 // admissible choice, bisects every qualifying challenger and evaluates the
 // indifference function at every midpoint. Both must give the same bits.
 #include <gtest/gtest.h>
@@ -191,16 +190,13 @@ TEST_P(PlainSweep, SameBitsOnEveryStateOfAShortSolve)
     const ModelConstantsRef ref = constants.ref();
 
     const int n = mc.GRIDSIZE_Y * mc.GRIDSIZE_MPR * mc.GRIDSIZE_B;
-    // The scans pass over whole blocks of choices by their bounds, as in a solve.
-    const std::vector<ChoiceBlock> blocks = borrower_test::choice_blocks(mc, s.qH_ND.data(), s.CVND.data(), n);
     int mismatches = 0;
     for (int t = 0; t < n; ++t) {
         const StateIndex st = decompose_state(t, mc.GRIDSIZE_B, mc.GRIDSIZE_MPR);
         const double VD = default_value(ref, st.iy, s.CVD[static_cast<size_t>(t)]);
         Outcome got{};
         msd_topdown(ref, got.value, got.payH, got.payL, got.def_prob, got.def_thresh, st.iy, st.impr, st.ib, VD,
-                    s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(), s.qL_D.data(), s.CVND.data(), s.defprob.data(),
-                    blocks.data());
+                    s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(), s.qL_D.data(), s.CVND.data(), s.defprob.data());
         const Outcome want = plain_sweep(mc, s, st.iy, st.impr, st.ib);
         if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5) {
             ADD_FAILURE() << "state " << t << " (iy " << st.iy << ", impr " << st.impr << ", ib " << st.ib

@@ -49,8 +49,7 @@ struct StateArrays {
     void run(int t)
     {
         vfi_iterate(mc, t, VD.data(), VND.data(), payH_ND.data(), payL_ND.data(), defprob_now.data(), defthresh.data(),
-                    CVD.data(), qH_ND.data(), qL_ND.data(), qH_D.data(), qL_D.data(), CVND.data(), defprob.data(),
-                    nullptr);
+                    CVD.data(), qH_ND.data(), qL_ND.data(), qH_D.data(), qL_D.data(), CVND.data(), defprob.data());
     }
 
     std::vector<const std::vector<double>*> outputs() const
