@@ -321,9 +321,9 @@ LIQ_DEVICE void consider_at_top(ModelConstantsRef mc, TopChoice& t, int j, doubl
 
 // First `hint` (the state's best choice at the top in the previous pass, or
 // -1) when it is admissible, else the admissible choice nearest below the
-// current debt index (or above it when there is none). Then, a few times, a walk from the best so far
-// along the debt grid, up and down while its bound keeps rising, to the
-// choice where the bound peaks: usually the best one.
+// current debt index (or above it when there is none). Then, a few times, a
+// walk from the best so far along the debt grid, up and down while its bound
+// keeps rising, to the choice where the bound peaks: usually the best one.
 LIQ_DEVICE void walk_to_top_choice(const DebtRow& row, int ib, int hint, TopChoice& t)
 {
     const int nb = row.mc->GRIDSIZE_B;
