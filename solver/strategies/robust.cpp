@@ -51,8 +51,8 @@ struct Fallbacks {
         console::flush();
     }
 
-    // A schedule's solve that ran out of passes still gaining: where it
-    // stopped, to go on from.
+    // A schedule's solve that ended without converging (out of passes or
+    // stalled): where it stopped, to go on from.
     struct Unfinished {
         ParameterSet q;
         double score;
@@ -135,13 +135,16 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         outcome = f.run(q, ScalarOf(q, "maxiters"), "damping", nullptr, "zero", f.budget, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
         const ConvergenceInfo& info = reached->info;
-        if (!info.converged && info.stop == StopReason::MaxIters && !info.error_history.empty())
+        if (!info.converged && !info.error_history.empty())
             f.unfinished.push_back({WithLastRegimeThroughout(q),
                                     PassScore(info.error_history.back(), f.stalls.run.errtolV, f.stalls.run.errtolQ),
                                     "step " + std::to_string(step), std::make_unique<Solution>(*reached)});
     }
-    // The schedules' solves that ran out of passes still gaining go on from
-    // where they stopped, the closest first, under the same rule.
+    // The schedules' solves that did not converge go on from where they
+    // stopped, the one that ended closest to the tolerances first, each
+    // under a stall rule started afresh: on the baseline grid the heavier
+    // schedules can still be closing in at their cap, or stall for a
+    // window and then converge (docs/performance.md).
     std::stable_sort(f.unfinished.begin(), f.unfinished.end(),
                      [](const auto& a, const auto& b) { return a.score < b.score; });
     PassBudget more{kGoingOnBudget * (static_cast<long>(solution.parms.maxiters) + 1)};

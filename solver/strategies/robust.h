@@ -4,10 +4,10 @@
 //     continuation from p0 to p (continuation.h), first in one step;
 //  2. the damping portfolio (portfolio.h): p under each schedule in turn,
 //     from zero, ended early when it stalls (stall.h);
-//  3. going on: the portfolio's solves that ran out of passes without
-//     stalling, the one that ended closest to the tolerances first, each
-//     from where it stopped under its last regime's weights, ended early when
-//     it stalls.
+//  3. going on: the portfolio's solves that did not converge (out of
+//     passes or stalled), the one that ended closest to the tolerances
+//     first, each from where it stopped under its last regime's weights,
+//     ended early when it stalls again.
 // A converged result is checked: a plain solve of p itself, p's damping and
 // tolerances, started from it, must converge within two passes
 // (fixed_point.h); the first that passes gives the result, the check's own
