@@ -4,6 +4,7 @@
 //        strategy_benchmark beta
 //        strategy_benchmark hard
 //        strategy_benchmark coarse [--seed S] [--count K]
+//        strategy_benchmark trajectories|diagnose --seed S --index I [--schedule K] [--set key=v1,v2 ...]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -22,6 +23,11 @@
 //                  rule: per solve its verdict, whether it is a fixed point
 //                  of p, passes, seconds, how far its exact moments lie
 //                  from the plain solve's, and the score of every pass;
+//   diagnose       calibration --index I (-1: the baseline) under p's own
+//                  schedule, portfolio schedule --schedule K (0-based) or
+//                  the weights and switch given by --set, from zero to
+//                  maxiters with no stall rule: where its errors sit and
+//                  whether its debt policy cycles (see the function);
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -352,10 +358,18 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
     constexpr int kTail = 400;
     const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
     const ParameterSet p0 = with(c);
+    if (schedule >= static_cast<int>(sizeof kPortfolio / sizeof kPortfolio[0])) {
+        std::fprintf(stderr, "--schedule: the portfolio has %zu schedules\n", sizeof kPortfolio / sizeof kPortfolio[0]);
+        std::exit(2);
+    }
     ParameterSet p = schedule < 0 ? p0 : WithSchedule(p0, kPortfolio[schedule]);
     // --set key=v1,v2,...: a schedule of one's own.
     for (const std::string& kv : sets) {
         const size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "--set %s: expected key=v1,v2,...\n", kv.c_str());
+            std::exit(2);
+        }
         std::vector<double> v;
         for (size_t i = eq + 1; i <= kv.size();) {
             const size_t comma = std::min(kv.find(',', i), kv.size());
@@ -474,7 +488,7 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse [--seed S] [--count K]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
