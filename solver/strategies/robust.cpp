@@ -135,10 +135,12 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         outcome = f.run(q, ScalarOf(q, "maxiters"), "damping", nullptr, "zero", f.budget, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
         const ConvergenceInfo& info = reached->info;
-        if (!info.converged && !info.error_history.empty())
-            f.unfinished.push_back({WithLastRegimeThroughout(q),
-                                    PassScore(info.error_history.back(), f.stalls.run.errtolV, f.stalls.run.errtolQ),
-                                    "step " + std::to_string(step), std::make_unique<Solution>(*reached)});
+        if (info.converged || info.error_history.empty()) continue;
+        const double score = PassScore(info.error_history.back(), f.stalls.run.errtolV, f.stalls.run.errtolQ);
+        // Nothing to go on from where the arrays are no longer finite.
+        if (std::isfinite(score))
+            f.unfinished.push_back({WithLastRegimeThroughout(q), score, "step " + std::to_string(step),
+                                    std::make_unique<Solution>(*reached)});
     }
     // The schedules' solves that did not converge go on from where they
     // stopped, the one that ended closest to the tolerances first, each
