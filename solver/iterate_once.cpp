@@ -43,6 +43,7 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
     double* CVD_new = a.CVD_new.get();
     double* qH_D_new = a.qH_D_new.get();
     double* qL_D_new = a.qL_D_new.get();
+    int32_t* top_choice = a.top_choice.get();
     const ExpectationStages e = MakeExpectationStages(mc, a, n, parms.gridsize_b, parms.gridsize_mpr);
 
     // The order is load-bearing: each stage reads what the ones before wrote,
@@ -54,7 +55,7 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
         device::stage("vfi_iterate", n,
                       [=] LIQ_LAMBDA(int t) {
                           vfi_iterate(mc, t, VD, VND, payH_ND, payL_ND, defprob_now, defthresh, CVD, qH_ND, qL_ND, qH_D,
-                                      qL_D, CVND, defprob);
+                                      qL_D, CVND, defprob, top_choice);
                       }),
         e.mpr_sums, e.expectations, e.reentry, e.default_state,
         device::fused("update_compute_errors", n, Blend{CVD, CVD_new, wV}, Blend{CVND, CVND_new, wV},
@@ -69,6 +70,13 @@ int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, 
         err.state[q] = m[q].index;
     }
     return failed;
+}
+
+int ForgetTopChoices(StateArrays& a, int n)
+{
+    int32_t* top_choice = a.top_choice.get();
+    return device::launch("top_choice", n, [=] LIQ_LAMBDA(int t) { top_choice[t] = -1; }) ||
+           device::synchronize("top_choice");
 }
 
 double* IteratedArray(const StateArrays& a, int quantity)

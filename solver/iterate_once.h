@@ -14,6 +14,11 @@
 int IterateOnce(const Parms& parms, ModelConstantsRef mc, double wV, double wQ, double wDef, StateArrays& a,
                 PassErrors& err);
 
+// Sets the best choices at the top of the n states' shock ranges from the
+// pass before (where the Bellman step's search starts) to none, before the
+// first pass of a solve. Returns 0, or 1 after printing what failed.
+int ForgetTopChoices(StateArrays& a, int n);
+
 // The device array of each quantity (a Quantity) that the passes iterate, and
 // the one that holds its changes after a pass.
 double* IteratedArray(const StateArrays& a, int quantity);

@@ -74,6 +74,7 @@ int SolveModel(double* CVD, double* CVND, double* qH_ND, double* qL_ND, double* 
     if (AllocateStateArrays(a, parms) || device::synchronize("the allocations")) return 1;
     // The threads of every pass, started once for the solve.
     const device::StageTeam team(n);
+    if (ForgetTopChoices(a, n)) return 1;
     if (start) {
         const size_t bytes = static_cast<size_t>(n) * sizeof(double);
         for (int q = 0; q < kQuantities; ++q)

@@ -28,6 +28,7 @@ int one_pass(const Parms& parms, const SolutionView& s, int useDevice, PassError
     StateArrays a;
     if (AllocateStateArrays(a, parms) || device::synchronize("the allocations")) return 1;
     const device::StageTeam team(static_cast<int>(n));
+    if (ForgetTopChoices(a, static_cast<int>(n))) return 1;
     const double* start[kQuantities];
     start[kQH_ND] = s.qH_ND;
     start[kQL_ND] = s.qL_ND;

@@ -40,5 +40,5 @@ int AllocateStateArrays(StateArrays& a, const Parms& parms)
     if (upload_matrix(a.P_y, parms.P_y, "P_y") || upload_matrix(a.P_mpr, parms.P_mpr, "P_mpr") ||
         upload_matrix(a.Q_y_mpr_ynext, parms.Q_y_mpr_ynext, "Q_y_mpr_ynext"))
         return 1;
-    return a.idx_bchoice.allocate(n, "idx_bchoice");
+    return a.idx_bchoice.allocate(n, "idx_bchoice") || a.top_choice.allocate(n, "top_choice");
 }

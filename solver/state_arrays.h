@@ -18,6 +18,9 @@ struct StateArrays {
         sum_low_default;
     device::Array<double> P_y, P_mpr, Q_y_mpr_ynext;
     device::Array<int32_t> idx_bchoice;
+    // Each state's best debt choice at the top of the shock range in the last
+    // pass (-1 before the first), where the next pass's search starts.
+    device::Array<int32_t> top_choice;
 };
 
 // Allocates every array in order and copies the record's transition matrices

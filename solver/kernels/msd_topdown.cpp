@@ -319,15 +319,17 @@ LIQ_DEVICE void consider_at_top(ModelConstantsRef mc, TopChoice& t, int j, doubl
     }
 }
 
-// First the admissible choice nearest below the current debt index (or above
-// it when there is none). Then, a few times, a walk from the best so far
-// along the debt grid, up and down while its bound keeps rising, to the
-// choice where the bound peaks: usually the best one.
-LIQ_DEVICE void walk_to_top_choice(const DebtRow& row, int ib, TopChoice& t)
+// First `hint` (the state's best choice at the top in the previous pass, or
+// -1) when it is admissible, else the admissible choice nearest below the
+// current debt index (or above it when there is none). Then, a few times, a
+// walk from the best so far along the debt grid, up and down while its bound
+// keeps rising, to the choice where the bound peaks: usually the best one.
+LIQ_DEVICE void walk_to_top_choice(const DebtRow& row, int ib, int hint, TopChoice& t)
 {
     const int nb = row.mc->GRIDSIZE_B;
     double cj;
     int first = -1;
+    if (hint >= 0 && hint < nb && admissible_at_top(row, hint, cj)) first = hint;
     for (int j = ib < nb ? ib : nb - 1; j >= 0 && first < 0; --j)
         if (admissible_at_top(row, j, cj)) first = j;
     for (int j = ib + 1; j < nb && first < 0; ++j)
@@ -613,15 +615,18 @@ LIQ_DEVICE SweepResult result_of(const SweepState& s)
 // The sweep of state s, stopped after max_passes passes, telling `record` of
 // each interval [lo, hi] of the shock range on which choice k is held and
 // the bonds are repaid, with its normal mass and the cash of k:
-// record.repaid(k, lo, hi, mass, cash), from the top down.
+// record.repaid(k, lo, hi, mass, cash), from the top down. The best choice
+// at the top starts from *top_choice and is written there (-1: none), when
+// top_choice is not null.
 template <class Recorder>
-LIQ_DEVICE SweepResult sweep(SweepState& s, int max_passes, Recorder& record)
+LIQ_DEVICE SweepResult sweep(SweepState& s, int max_passes, Recorder& record, int32_t* top_choice)
 {
     TopChoice top;
     SwitchMarks marks;
     FloorPoint first_floor;
-    walk_to_top_choice(s.row, s.ib, top);
+    walk_to_top_choice(s.row, s.ib, top_choice ? *top_choice : -1, top);
     scan_at_top(s.row, s.VD, top, marks, first_floor);
+    if (top_choice) *top_choice = top.held.k;
     if (!std::isfinite(top.best)) return default_everywhere(s);
     start_descent(s, top);
     for (int pass = 0;; ++pass) {
@@ -658,11 +663,11 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, doub
                                                       double& def_prob, double& def_thresh, int iy, int impr, int ib,
                                                       const double& VD, const double* qH_ND, const double* qL_ND,
                                                       const double* qH_D, const double* qL_D, const double* CVND,
-                                                      const double* defprob, int max_passes)
+                                                      const double* defprob, int32_t* top_choice, int max_passes)
 {
     NoRecord none;
     SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
-    const SweepResult r = sweep(s, max_passes, none);
+    const SweepResult r = sweep(s, max_passes, none, top_choice);
     value = r.value;
     payH = r.payH;
     payL = r.payL;
@@ -673,13 +678,13 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, doub
 LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                             double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                             const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                            const double* defprob)
+                            const double* defprob, int32_t* top_choice)
 {
     // Every pass moves to a choice with more cash, so in exact arithmetic at
     // most GRIDSIZE_B passes happen; the cap only guards against rounding
     // breaking that argument.
     msd_topdown_limited(mc, value, payH, payL, def_prob, def_thresh, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                        defprob, 2 * mc->GRIDSIZE_B + 2);
+                        defprob, top_choice, 2 * mc->GRIDSIZE_B + 2);
 }
 
 LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& record,
@@ -689,7 +694,7 @@ LIQ_VECTOR_CLONES LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, Pa
                                                         const double* defprob)
 {
     SweepState s = start_sweep(mc, iy, impr, ib, VD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob);
-    const SweepResult r = sweep(s, 2 * mc->GRIDSIZE_B + 2, record);
+    const SweepResult r = sweep(s, 2 * mc->GRIDSIZE_B + 2, record, nullptr);
     def_prob = r.def_prob;
     def_thresh = r.def_thresh;
 }

@@ -10,10 +10,15 @@
 // Writes the value of a borrower in good standing, the payoffs of one bond
 // unit to high- and low-valuation holders, the default probability and the
 // default threshold of state (iy, impr, ib), given the value of defaulting VD.
+// When top_choice is not null, the search for the best choice at the top of
+// the shock range starts from *top_choice (a debt index, or anything else
+// for none: the state's best choice of the previous pass) and writes the one
+// it finds there (-1 when there is none); the results do not depend on where
+// it starts.
 LIQ_DEVICE void msd_topdown(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                             double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                             const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                            const double* defprob);
+                            const double* defprob, int32_t* top_choice);
 
 // One interval [lo, hi] of the m shock on which the borrower repays and holds
 // debt choice `choice` (0-based), with the untruncated normal mass of the
@@ -62,4 +67,4 @@ LIQ_DEVICE void msd_topdown_partition(ModelConstantsRef mc, PartitionRecorder& r
 LIQ_DEVICE void msd_topdown_limited(ModelConstantsRef mc, double& value, double& payH, double& payL, double& def_prob,
                                     double& def_thresh, int iy, int impr, int ib, const double& VD, const double* qH_ND,
                                     const double* qL_ND, const double* qH_D, const double* qL_D, const double* CVND,
-                                    const double* defprob, int max_passes);
+                                    const double* defprob, int32_t* top_choice, int max_passes);

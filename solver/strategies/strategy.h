@@ -8,7 +8,8 @@
 //         p itself.
 // fast    the plain solve: none of the accelerations measured (an Anderson
 //         step between the passes, a start from a coarser debt grid, the
-//         portfolio's lighter damping schedules) reached the plain solve's
+//         portfolio's lighter damping schedules, policy-evaluation steps
+//         between the passes) reached the plain solve's
 //         fixed point in fewer passes; see docs/performance.md.
 //
 // The result depends on p and the explicit start alone: every solve of the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "model/normaldist_mex.h"
@@ -125,14 +127,28 @@ struct Outcome {
     double value, payH, payL, def_prob, def_thresh;
 };
 
-// msd_topdown for state ib of the row; installs the row first.
+// msd_topdown for state ib of the row; installs the row first. Expects the
+// same bits, and the same best choice at the top, from the search at the top
+// started at every choice of the row, at none, and with no start given.
 inline Outcome solve(ModelConstants& mc, const DebtRow& row, int ib, double VD)
 {
     row.install(mc);
-    Outcome o{};
-    msd_topdown(ModelConstantsRef(mc), o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, ib, VD,
-                row.qH_ND.data(), row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(),
-                row.defprob.data());
+    auto run = [&](int32_t* start) {
+        Outcome o{};
+        msd_topdown(ModelConstantsRef(mc), o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, ib, VD,
+                    row.qH_ND.data(), row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(),
+                    row.defprob.data(), start);
+        return o;
+    };
+    const Outcome o = run(nullptr);
+    int32_t top = -1;
+    run(&top);
+    for (int32_t start = -1; start <= row.size(); ++start) {
+        int32_t found = start;
+        const Outcome got = run(&found);
+        EXPECT_EQ(std::memcmp(&got, &o, sizeof o), 0) << "state " << ib << ", search started at " << start;
+        EXPECT_EQ(found, top) << "state " << ib << ", search started at " << start;
+    }
     return o;
 }
 

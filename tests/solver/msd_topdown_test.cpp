@@ -486,7 +486,7 @@ TEST_F(BorrowerKernelTest, MsdTopdownSweepCutOffByThePassCapGivesNaN)
         Outcome o{};
         msd_topdown_limited(ref(), o.value, o.payH, o.payL, o.def_prob, o.def_thresh, 0, 0, 0, f.VD, f.row.qH_ND.data(),
                             f.row.qL_ND.data(), f.row.qH_D.data(), f.row.qL_D.data(), f.row.CVND.data(),
-                            f.row.defprob.data(), c.max_passes);
+                            f.row.defprob.data(), nullptr, c.max_passes);
         const double got[] = {o.value, o.payH, o.payL, o.def_prob, o.def_thresh};
         const double want[] = {full.value, full.payH, full.payL, full.def_prob, full.def_thresh};
         for (int k = 0; k < 5; ++k) {

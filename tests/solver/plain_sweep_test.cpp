@@ -190,13 +190,17 @@ TEST_P(PlainSweep, SameBitsOnEveryStateOfAShortSolve)
     const ModelConstantsRef ref = constants.ref();
 
     const int n = mc.GRIDSIZE_Y * mc.GRIDSIZE_MPR * mc.GRIDSIZE_B;
+    // The search at the top starts from the best choice of the state below,
+    // as the states of a row would see it if they ran in turn.
+    int32_t below = -1;
     int mismatches = 0;
     for (int t = 0; t < n; ++t) {
         const StateIndex st = decompose_state(t, mc.GRIDSIZE_B, mc.GRIDSIZE_MPR);
         const double VD = default_value(ref, st.iy, s.CVD[static_cast<size_t>(t)]);
         Outcome got{};
         msd_topdown(ref, got.value, got.payH, got.payL, got.def_prob, got.def_thresh, st.iy, st.impr, st.ib, VD,
-                    s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(), s.qL_D.data(), s.CVND.data(), s.defprob.data());
+                    s.qH_ND.data(), s.qL_ND.data(), s.qH_D.data(), s.qL_D.data(), s.CVND.data(), s.defprob.data(),
+                    &below);
         const Outcome want = plain_sweep(mc, s, st.iy, st.impr, st.ib);
         if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5) {
             ADD_FAILURE() << "state " << t << " (iy " << st.iy << ", impr " << st.impr << ", ib " << st.ib

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct StateArrays {
     int n;
     std::vector<double> VD, VND, payH_ND, payL_ND, defprob_now, defthresh;
     std::vector<double> CVD, qH_ND, qL_ND, qH_D, qL_D, CVND, defprob;
+    std::vector<int32_t> top_choice;
 
     StateArrays(ModelConstants& constants, int ny, int nmpr, int nb, int extra = 0)
         : mc(constants),
@@ -39,7 +41,8 @@ struct StateArrays {
           qH_D(CVD),
           qL_D(CVD),
           CVND(CVD),
-          defprob(CVD)
+          defprob(CVD),
+          top_choice(static_cast<size_t>(n), -1)
     {
         constants.GRIDSIZE_Y = ny;
         constants.GRIDSIZE_MPR = nmpr;
@@ -49,7 +52,8 @@ struct StateArrays {
     void run(int t)
     {
         vfi_iterate(mc, t, VD.data(), VND.data(), payH_ND.data(), payL_ND.data(), defprob_now.data(), defthresh.data(),
-                    CVD.data(), qH_ND.data(), qL_ND.data(), qH_D.data(), qL_D.data(), CVND.data(), defprob.data());
+                    CVD.data(), qH_ND.data(), qL_ND.data(), qH_D.data(), qL_D.data(), CVND.data(), defprob.data(),
+                    top_choice.data());
     }
 
     std::vector<const std::vector<double>*> outputs() const
