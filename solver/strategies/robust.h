@@ -10,9 +10,9 @@
 //     ended early when it stalls again.
 // A converged result is checked: a plain solve of p itself, p's damping and
 // tolerances, started from it, must converge within two passes
-// (fixed_point.h); the first that passes gives the result, the check's own
-// solve of p. When none does, the plain solve's result is returned as not
-// converged.
+// (fixed_point.h); the first that passes gives the result: its arrays, with
+// p's parameters (the check's own solve only confirms them). When none
+// does, the plain solve's result is returned as not converged.
 //
 // The fallbacks' cost is bounded: the start and the portfolio together may
 // spend kFallbackBudget times the passes the plain solve may (maxiters + 1),
