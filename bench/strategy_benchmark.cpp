@@ -4,6 +4,7 @@
 //        strategy_benchmark beta
 //        strategy_benchmark hard
 //        strategy_benchmark coarse [--seed S] [--count K]
+//        strategy_benchmark trajectories|diagnose --seed S --index I [--schedule K] [--set key=v1,v2 ...]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -22,6 +23,11 @@
 //                  rule: per solve its verdict, whether it is a fixed point
 //                  of p, passes, seconds, how far its exact moments lie
 //                  from the plain solve's, and the score of every pass;
+//   diagnose       calibration --index I (-1: the baseline) under p's own
+//                  schedule, portfolio schedule --schedule K (0-based) or
+//                  the weights and switch given by --set, from zero to
+//                  maxiters with no stall rule: where its errors sit and
+//                  whether its debt policy cycles (see the function);
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -30,6 +36,7 @@
 //                  the exact moments where both converge.
 // Every solve runs on the thread count of OMP_NUM_THREADS; each robust
 // route is printed solve by solve.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,8 +54,14 @@
 #include "neighbourhood.h"
 #include "parameter_structs.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/continuation.h"
 #include "solver/strategies/portfolio.h"
+#include "solver/kernels/state_index.h"
+#include "solver/kernels/vfi_iterate_policy.h"
+#include "solver/model_constants.h"
+#include "solver/pass_hook.h"
 #include "solver/strategies/strategy.h"
+#include "solver/strategies/timed_solve.h"
 
 namespace {
 
@@ -331,20 +344,162 @@ void trajectories(unsigned seed, int index)
     }
 }
 
+
+// Where a solve that does not converge stands in its last passes: one
+// calibration (index -1: the baseline) under the plain schedule (schedule
+// -1) or one of the portfolio, from zero to maxiters with no stall rule.
+// Prints the best and last score, each quantity's last error and the state
+// where it sits, and over the last kTail passes of the debt policy: the
+// states whose choice changes, how often, among how many choices, the
+// smallest period P with which the whole policy repeats, and the same for
+// the default thresholds.
+void diagnose(unsigned seed, int index, int schedule, const std::vector<std::string>& sets)
+{
+    constexpr int kTail = 400;
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p0 = with(c);
+    if (schedule >= static_cast<int>(sizeof kPortfolio / sizeof kPortfolio[0])) {
+        std::fprintf(stderr, "--schedule: the portfolio has %zu schedules\n", sizeof kPortfolio / sizeof kPortfolio[0]);
+        std::exit(2);
+    }
+    ParameterSet p = schedule < 0 ? p0 : WithSchedule(p0, kPortfolio[schedule]);
+    // --set key=v1,v2,...: a schedule of one's own.
+    for (const std::string& kv : sets) {
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "--set %s: expected key=v1,v2,...\n", kv.c_str());
+            std::exit(2);
+        }
+        std::vector<double> v;
+        for (size_t i = eq + 1; i <= kv.size();) {
+            const size_t comma = std::min(kv.find(',', i), kv.size());
+            v.push_back(std::atof(kv.substr(i, comma - i).c_str()));
+            i = comma + 1;
+        }
+        SetValues(p, kv.substr(0, eq), v);
+    }
+    const int maxiters = static_cast<int>(ScalarOf(p, "maxiters"));
+    std::vector<std::vector<int32_t>> policy;
+    std::vector<std::vector<double>> thresh;
+    std::vector<PassErrors> errs;
+    // The debt policy of a pass, as the solve forms it at its end.
+    Solution first;
+    {
+        ParameterSet one = p;
+        SetScalar(one, "maxiters", 0);
+        RouteStep step;
+        std::string failure;
+        SolveOptions quiet;
+        quiet.quiet = true;
+        if (TimedSolve(one, 0, 0, quiet, first, step, failure) != SolveOutcome::Solved) std::exit(1);
+    }
+    SolveConstants constants;
+    if (UploadConstants(first.parms, 0, constants)) std::exit(1);
+    const ModelConstantsRef mc = constants.ref();
+    PassHook hook;
+    hook.after = [&](int iter, const PassErrors& e, StateArrays& a, bool&) {
+        if (iter <= maxiters + 1 - kTail) return 0;
+        std::vector<int32_t> choice(a.qH_ND.size());
+        for (size_t t = 0; t < choice.size(); ++t)
+            vfi_iterate_policy(mc, static_cast<int>(t), choice.data(), a.qH_ND.get(), a.defprob.get(), a.CVND.get());
+        policy.push_back(std::move(choice));
+        thresh.emplace_back(a.defthresh.get(), a.defthresh.get() + a.defthresh.size());
+        errs.push_back(e);
+        return 0;
+    };
+    SolveOptions options;
+    options.hook = &hook;
+    options.quiet = true;
+    Solution s;
+    RouteStep step;
+    std::string failure;
+    if (TimedSolve(p, 0, 0, options, s, step, failure) != SolveOutcome::Solved) {
+        std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
+        std::exit(1);
+    }
+    const std::vector<double> sc = scores(s);
+    const double best = sc.empty() ? NAN : *std::min_element(sc.begin(), sc.end());
+    const size_t at = sc.empty() ? 0 : static_cast<size_t>(std::min_element(sc.begin(), sc.end()) - sc.begin());
+    std::printf("D seed %u index %d schedule %d %s: %s; %d passes %s %.1f s; best score %.4g at pass %zu, last %.4g\n",
+                seed, index, schedule, DescribeMove(p0, p).c_str(), Describe(c).c_str(), s.info.iterations, s.info.converged ? "converged" : "not converged",
+                step.seconds, best, at + 1, sc.empty() ? NAN : sc.back());
+    std::printf("  score every 100 passes:");
+    for (size_t k = 99; k < sc.size(); k += 100) std::printf(" %.3g", sc[k]);
+    std::printf("\n");
+    const int nb = s.parms.gridsize_b, nm = s.parms.gridsize_mpr;
+    if (!errs.empty()) {
+        const PassErrors& e = errs.back();
+        for (int q = 0; q < kQuantities; ++q) {
+            const StateIndex st = decompose_state(e.state[static_cast<size_t>(q)], nb, nm);
+            std::printf("  %-8s last error %.3g at ib %d impr %d iy %d\n", kQuantityNames[q],
+                        e.error[static_cast<size_t>(q)], st.ib, st.impr, st.iy);
+        }
+    }
+    const size_t T = policy.size();
+    if (T < 2) return;
+    const size_t n = policy[0].size();
+    int changing = 0, flips = 0, widest = 0;
+    std::vector<int> per_iy(static_cast<size_t>(s.parms.gridsize_tfp), 0);
+    int ib_lo = nb, ib_hi = -1;
+    for (size_t i = 0; i < n; ++i) {
+        int f = 0, lo = policy[0][i], hi = lo;
+        for (size_t t = 1; t < T; ++t) {
+            f += policy[t][i] != policy[t - 1][i];
+            lo = std::min(lo, policy[t][i]);
+            hi = std::max(hi, policy[t][i]);
+        }
+        if (!f) continue;
+        ++changing;
+        flips += f;
+        widest = std::max(widest, hi - lo);
+        const StateIndex st = decompose_state(static_cast<int>(i), nb, nm);
+        ++per_iy[static_cast<size_t>(st.iy)];
+        ib_lo = std::min(ib_lo, st.ib);
+        ib_hi = std::max(ib_hi, st.ib);
+    }
+    auto period = [&](auto same) {
+        for (size_t k = 1; k <= 50 && 4 * k <= T; ++k) {
+            bool ok = true;
+            for (size_t t = k; t < T && ok; ++t) ok = same(t, t - k);
+            if (ok) return static_cast<int>(k);
+        }
+        return 0;
+    };
+    const int pp = period([&](size_t a, size_t b) { return policy[a] == policy[b]; });
+    double tmax = 0;
+    for (size_t i = 0; i < n; ++i) tmax = std::fmax(tmax, std::fabs(thresh[T - 1][i] - thresh[T - 2][i]));
+    const int tp = period([&](size_t a, size_t b) {
+        for (size_t i = 0; i < n; ++i)
+            if (std::fabs(thresh[a][i] - thresh[b][i]) > 1e-9 * (1 + std::fabs(thresh[b][i]))) return false;
+        return true;
+    });
+    std::printf("  last %zu passes: debt choice changes in %d states (%d changes, widest range %d points, ib %d..%d); "
+                "policy period %d; default threshold last change %.3g, period %d\n",
+                T, changing, flips, widest, ib_lo, ib_hi, pp, tmax, tp);
+    std::printf("  changing states per TFP point:");
+    for (int v : per_iy) std::printf(" %d", v);
+    std::printf("\n  error cycle (last regime): %s period %d\n", s.info.cycle.found ? "found" : "none",
+                s.info.cycle.period);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse [--seed S] [--count K]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
-    int count = 16, index = -1;
+    std::vector<std::string> sets;
+    int count = 16, index = -1, schedule = -1;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--index") == 0) index = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--schedule") == 0) schedule = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--set") == 0) sets.push_back(argv[i + 1]);
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
@@ -355,6 +510,8 @@ int main(int argc, char** argv)
         hard(index);
     else if (mode == "trajectories")
         trajectories(seed, index);
+    else if (mode == "diagnose")
+        diagnose(seed, index, schedule, sets);
     else if (mode == "coarse")
         coarse(seed, count);
     else

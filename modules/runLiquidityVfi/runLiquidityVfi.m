@@ -80,7 +80,11 @@
 %                        under each schedule of a fixed damping portfolio
 %                        (other weights UpdateWeightOldV, UpdateWeightOldQ
 %                        and UpdateWeightOldDefProb), each from zero and
-%                        ended early when its errors stall. The damped
+%                        ended early when its errors stall; then, within
+%                        twice the plain solve's iterations of its own,
+%                        going on from where those solves stopped, the one
+%                        closest to the tolerances first, under each one's
+%                        second-regime weights. The damped
 %                        iteration has the same fixed points under any
 %                        weights: the first result that a plain solve of P
 %                        itself confirms as a fixed point is returned, with

@@ -382,7 +382,10 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         solve may take (more only while a continuation makes progress),
         continuation from ``start``, then ``params`` under each schedule of
         a fixed damping portfolio (other ``UpdateWeightOld*`` weights), each
-        from zero and ended early when its errors stall. The damped
+        from zero and ended early when its errors stall; then, within twice
+        the plain solve's passes of its own, going on from where those
+        solves stopped, the one closest to the tolerances first, under each
+        one's second-regime weights. The damped
         iteration has the same fixed points under any weights: the first
         result that a plain solve of ``params`` itself confirms as a fixed
         point is returned, with the parameters of ``params``. The result

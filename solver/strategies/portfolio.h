@@ -27,3 +27,8 @@ extern const DampingSchedule kPortfolio[7];
 
 // p with the schedule's weights.
 ParameterSet WithSchedule(const ParameterSet& p, const DampingSchedule& schedule);
+
+// q with its last regime's weights in every regime: q's iteration as it
+// runs once past the last switch, for going on from where a solve of q
+// stopped.
+ParameterSet WithLastRegimeThroughout(const ParameterSet& q);

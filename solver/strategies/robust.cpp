@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/console.h"
 #include "solver/strategies/continuation.h"
@@ -50,25 +51,39 @@ struct Fallbacks {
         console::flush();
     }
 
-    // Solves `q` (p under another schedule) from zero into `s` within what
-    // is left of the budget; a converged result is checked as a fixed point
-    // of p, `fixed` when it passed.
-    SolveOutcome from_zero(ParameterSet q, Solution& s, bool& fixed)
+    // A schedule's solve that ended without converging (out of passes or
+    // stalled): where it stopped, to go on from.
+    struct Unfinished {
+        ParameterSet q;
+        double score;
+        std::string step;  // how the route names it
+        std::unique_ptr<Solution> s;
+    };
+    std::vector<Unfinished> unfinished;
+
+    // Solves `q` (p under another schedule) into `s` within what is left of
+    // `budget`, from zero or from `guess`; a converged result is checked as a
+    // fixed point of p, `fixed` when it passed. `maxiters`: the passes the
+    // solve may take, within the budget.
+    SolveOutcome run(ParameterSet q, double maxiters, const char* purpose, const Solution* guess,
+                     const std::string& start, PassBudget& from, Solution& s, bool& fixed)
     {
         fixed = false;
-        SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
+        SetScalar(q, "maxiters", std::fmin(maxiters, static_cast<double>(from.left - 1)));
+        const ParmView g = guess ? GuessOf(*guess) : ParmView();
         SolveOptions options;
         options.quiet = true;
         options.hook = &stalls.hook;
-        RouteStep step{"damping", DescribeMove(p, q), "zero"};
+        if (guess) options.initial_guess = &g;
+        RouteStep step{purpose, DescribeMove(p, q), start};
         SolveOutcome outcome = TimedSolve(q, useDevice, 0, options, s, step, failure);
         report.route.push_back(step);
-        budget.left -= step.iterations;
+        from.left -= step.iterations;
         if (outcome == SolveOutcome::Solved && s.info.converged) {
             RouteStep check;
             outcome = CheckFixedPoint(p, useDevice, s, fixed, check, failure);
             report.route.push_back(check);
-            budget.left -= check.iterations;
+            from.left -= check.iterations;
         }
         print_route();
         return outcome;
@@ -116,7 +131,28 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         const ParameterSet q = WithSchedule(p, schedule);
         // p's own schedule was the plain solve.
         if (DescribeMove(p, q).empty()) continue;
-        outcome = f.from_zero(q, *reached, done);
+        const size_t step = f.report.route.size() + 1;
+        outcome = f.run(q, ScalarOf(q, "maxiters"), "damping", nullptr, "zero", f.budget, *reached, done);
+        if (outcome != SolveOutcome::Solved) return outcome;
+        const ConvergenceInfo& info = reached->info;
+        if (info.converged || info.error_history.empty()) continue;
+        const double score = PassScore(info.error_history.back(), f.stalls.run.errtolV, f.stalls.run.errtolQ);
+        // Nothing to go on from where the arrays are no longer finite.
+        if (std::isfinite(score))
+            f.unfinished.push_back({WithLastRegimeThroughout(q), score, "step " + std::to_string(step),
+                                    std::make_unique<Solution>(*reached)});
+    }
+    // The schedules' solves that did not converge go on from where they
+    // stopped, the one that ended closest to the tolerances first, each
+    // under a stall rule started afresh: on the baseline grid the heavier
+    // schedules can still be closing in at their cap, or stall for a
+    // window and then converge (docs/performance.md).
+    std::stable_sort(f.unfinished.begin(), f.unfinished.end(),
+                     [](const auto& a, const auto& b) { return a.score < b.score; });
+    PassBudget more{kGoingOnBudget * (static_cast<long>(solution.parms.maxiters) + 1)};
+    for (size_t k = 0; k < f.unfinished.size() && !done && more.left > 1; ++k) {
+        const Fallbacks::Unfinished& u = f.unfinished[k];
+        outcome = f.run(u.q, static_cast<double>(more.left - 1), "going on", u.s.get(), u.step, more, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
     }
     if (done) {

@@ -3,16 +3,21 @@
 //  1. with an explicit start (a calibration p0 and its solution):
 //     continuation from p0 to p (continuation.h), first in one step;
 //  2. the damping portfolio (portfolio.h): p under each schedule in turn,
-//     from zero, ended early when it stalls (stall.h).
+//     from zero, ended early when it stalls (stall.h);
+//  3. going on: the portfolio's solves that did not converge (out of
+//     passes or stalled), the one that ended closest to the tolerances
+//     first, each from where it stopped under its last regime's weights,
+//     ended early when it stalls again.
 // A converged result is checked: a plain solve of p itself, p's damping and
 // tolerances, started from it, must converge within two passes
-// (fixed_point.h); the first that passes gives the result, the check's own
-// solve of p. When none does, the plain solve's result is returned as not
-// converged.
+// (fixed_point.h); the first that passes gives the result: its arrays, with
+// p's parameters (the check's own solve only confirms them). When none
+// does, the plain solve's result is returned as not converged.
 //
-// The fallbacks' cost is bounded: together they may spend kFallbackBudget
-// times the passes the plain solve may (maxiters + 1), the continuation at
-// most once that (more only while its last step reached a fixed point).
+// The fallbacks' cost is bounded: the start and the portfolio together may
+// spend kFallbackBudget times the passes the plain solve may (maxiters + 1),
+// the continuation at most once that (more only while its last step reached
+// a fixed point); going on has kGoingOnBudget times that of its own.
 #pragma once
 
 #include <string>
@@ -22,6 +27,7 @@
 #include "solver/strategies/route.h"
 
 constexpr long kFallbackBudget = 4;
+constexpr long kGoingOnBudget = 2;
 
 // `start` and `start_solution`: the explicit start, or null. The plain
 // solve prints what DisplayInterval asks for; with the display on, one

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+double PassScore(const PassErrorRow& error, double errtolV, double errtolQ)
+{
+    double score = 0;
+    for (int q = 0; q < kQuantities; ++q) {
+        const double tol = (q == kCVD || q == kCVND) ? errtolV : errtolQ;
+        const double s = error[static_cast<size_t>(q)] / tol;
+        score = (s > score || s != s) ? s : score;
+    }
+    return score;
+}
+
 void AddStallCheck(PassHook& hook, StallRun& run)
 {
     auto before = std::move(hook.after);
@@ -10,13 +21,7 @@ void AddStallCheck(PassHook& hook, StallRun& run)
         if (before && before(iter, e, a, stop)) return 1;
         // One hook may serve the solves of several steps in turn.
         if (iter == 1) run.scores.clear();
-        double score = 0;
-        for (int q = 0; q < kQuantities; ++q) {
-            const double tol = (q == kCVD || q == kCVND) ? run.errtolV : run.errtolQ;
-            const double s = e.error[static_cast<size_t>(q)] / tol;
-            // A NaN error scores above every number.
-            score = (s > score || s != s) ? s : score;
-        }
+        const double score = PassScore(e.error, run.errtolV, run.errtolQ);
         run.scores.push_back(score);
         const size_t w = static_cast<size_t>(run.settings.window), k = run.scores.size();
         if (k <= w || score != score) return 0;

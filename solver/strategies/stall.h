@@ -30,6 +30,11 @@ struct StallRun {
     std::vector<double> scores;
 };
 
+// The score of one pass: its largest error relative to the tolerance of the
+// quantity (errtolV for the value functions, errtolQ for the rest); a NaN
+// error scores NaN, above every number.
+double PassScore(const PassErrorRow& error, double errtolV, double errtolQ);
+
 // Adds the check to `hook` after what it already does; `run` must outlive
 // the hook.
 void AddStallCheck(PassHook& hook, StallRun& run);

@@ -65,11 +65,12 @@ assert(strcmp(rows(2).stop_reason, 'error') && isempty(out{2}));
 assert(strcmp(rows(2).message, 'runLiquidityVfi:SolveModel: Error in SolveModel.'), rows(2).message);
 assert(~isempty(strfind(console, '[0.9 0.85 1]')), console);
 assert(~isempty(strfind(console, 'error: runLiquidityVfi:SolveModel')), console);
-% Not converged in 31 iterations, nor in the fallbacks' four times as
-% many: the rows say so, one warning at the end, and the warnings the sweep
-% holds back are as they were before.
+% Not converged in 31 iterations, nor in the fallbacks' budgets (four
+% times as many for the portfolio, twice for going on): the rows say so,
+% one warning at the end, and the warnings the sweep holds back are as they
+% were before.
 assert(~rows(1).converged && strcmp(rows(3).stop_reason, 'maxiters') && isempty(rows(1).moments));
-assert(~isempty(regexp(console, 'NO\s+no\s+155', 'once')), console);
+assert(~isempty(regexp(console, 'NO\s+no\s+217', 'once')), console);
 [msg, id] = lastwarn();
 assert(strcmp(id, 'sweepLiquidityModel:NotConverged') && ~isempty(strfind(msg, '3 of 3 calibrations')), msg);
 for held = {'runLiquidityVfi:NotConverged', 'liquidityMoments:EdgeMass'}

@@ -39,13 +39,16 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
     assert ours.info.error_history.tobytes() == np.ascontiguousarray(history).tobytes()
 
 
-def test_a_robust_solve_through_the_damping_portfolio_gives_the_same_bits_and_route_in_octave(tmp_path):
-    # The plain solve stops at maxiters; the portfolio's first schedule reaches a fixed point.
-    p = small(beta=0.955, maxiters=1800)
+# The plain solve stops at maxiters; the portfolio's first schedule reaches a fixed point, or (1,001
+# passes) no schedule does and going on from one of them does.
+@pytest.mark.parametrize("changes", [dict(beta=0.955, maxiters=1800), dict(maxiters=1000)],
+                         ids=["through the damping portfolio", "going on"])
+def test_a_robust_solve_gives_the_same_bits_and_route_in_octave(tmp_path, changes):
+    p = small(**changes)
     ours = lv.solve(p, threads=2, strategy="robust")
     assert ours.converged and not ours.info.plain_converged
     printed = run_octave(
-        octave_small("p.beta = 0.955; p.maxiters = 1800;")
+        octave_small("".join(f"p.{k} = {v!r}; " for k, v in changes.items()))
         + """
         [out, info] = runLiquidityVfi(p, 0, 0, struct('Strategy', 'robust'));
         save('-v7', 'octave.mat', '-struct', 'out');

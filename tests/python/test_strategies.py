@@ -1,5 +1,6 @@
 """solve(strategy=...): the robust strategy keeps a converged plain solve bit for bit, reaches a fixed point
-where plain stops (through the damping portfolio, or from a start) with the same bits on any thread count, and bad strategy
+where plain stops (through the damping portfolio, from a start, or by going on from a schedule's solve that ran out
+of passes) with the same bits on any thread count, and bad strategy
 options are refused with the core's messages; the fast strategy is the plain solve."""
 
 import pytest
@@ -25,7 +26,8 @@ def test_robust_keeps_a_converged_plain_solve_bit_for_bit_and_fast_is_plain():
 @pytest.mark.parametrize("p, start, route", [
     (small(beta=0.955, maxiters=1800), None, ["plain", "damping", "check"]),
     (small(beta=0.955, maxiters=1500), small(), ["plain", "continuation", "check"]),
-], ids=["through the portfolio", "from a start"])
+    (small(maxiters=1000), None, ["plain"] + ["damping"] * 4 + ["going on", "check"]),
+], ids=["through the portfolio", "from a start", "going on"])
 def test_robust_reaches_a_fixed_point_where_plain_stops_on_any_thread_count(p, start, route):
     with pytest.warns(lv.NotConvergedWarning):
         lv.solve(p, threads=2)
@@ -40,14 +42,16 @@ def test_robust_reaches_a_fixed_point_where_plain_stops_on_any_thread_count(p, s
 
 
 def test_robust_without_a_fixed_point_warns_with_what_it_tried():
-    p = small(maxiters=1000)
+    p = small(maxiters=300)
     with pytest.warns(lv.NotConvergedWarning) as caught:
         robust = lv.solve(p, threads=2, strategy="robust")
     assert not robust.converged
     message = str(caught[0].message)
-    assert message.startswith("Not converged after 1001 iterations (maxiters = 1000): ")
-    assert (" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) damping with "
+    assert message.startswith("Not converged after 301 iterations (maxiters = 300): ")
+    assert (" The robust strategy tried: 1) plain from zero, 301 passes, not converged; 2) damping with "
             "UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb [0.9 0.7] from zero, ") in message
+    assert (") going on with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.7 0.7], UpdateWeightOldDefProb [0.7 0.7] "
+            "from step 2, ") in message
 
 
 @pytest.mark.parametrize("kwargs, identifier, message", [

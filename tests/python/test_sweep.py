@@ -256,8 +256,8 @@ def test_ctrl_c_stops_a_sweep_and_keeps_every_finished_row(host, tmp_path):
         assert "sweepLiquidityModel: interrupted after 2 of 3 points; the finished rows are in " in printed, printed
         assert "INTERRUPTED runLiquidityVfi:Interrupted" in printed, printed
     table = pd.read_csv(folder / "sweep.csv").sort_values("point")
-    # Robust solves: the plain solve and the fallbacks' four times its passes.
-    assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [5 * 11, 5 * 21]
+    # Robust solves: the plain solve, the portfolio's four times its passes and going on's two.
+    assert table.maxiters.tolist() == [10, 20] and table.iterations.tolist() == [7 * 11, 7 * 21]
     solutions = sorted(f for f in os.listdir(folder) if f.startswith("point_"))
     assert solutions == (["point_0000.npz", "point_0001.npz"] if host == "python" else
                          ["point_0001.mat", "point_0002.mat"])

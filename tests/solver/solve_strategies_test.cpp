@@ -2,8 +2,9 @@
 // robust strategy keeps a converged plain solve bit for bit; where the plain
 // solve stops it reaches a fixed point of the calibration itself, through
 // the damping portfolio or the caller's start, with bits that depend on the
-// calibration and its start alone; where nothing reaches one it returns the
-// plain result, not converged, within its budget. The fast strategy is the
+// calibration and its start alone, or by going on from a schedule's solve
+// that ran out of passes; where nothing reaches one it returns the plain
+// result, not converged, within its budgets. The fast strategy is the
 // plain solve.
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -18,6 +19,7 @@
 #include "same_solution.h"
 #include "solver/solve_entry.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/continuation.h"
 #include "solver/strategies/portfolio.h"
 #include "solver/strategies/robust.h"
 #include "solver/strategies/stall.h"
@@ -94,8 +96,10 @@ TEST_F(SolveStrategies, RobustKeepsAConvergedPlainSolveBitForBitAndFastIsThePlai
 
 // Where the plain solve stops at maxiters, a fixed point of p itself: from
 // the first schedule of the portfolio (beta 0.955 converges from zero in
-// 2,038 passes under p's damping, 1,471 under the first schedule's), or from
-// a solved neighbour given as the start. The result is the solve that passed
+// 2,038 passes under p's damping, 1,471 under the first schedule's), from a
+// solved neighbour given as the start, or by going on from a schedule's
+// solve that ran out of passes (the baseline with 1,001 passes: every
+// schedule runs out, none stalls). The result is the solve that passed
 // the check, with p's own parameters. The same bits on any number of threads
 // and after other solves.
 TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBeforeAndOnAnyThreads)
@@ -112,6 +116,8 @@ TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBefore
         {"through the portfolio", small({{"beta", 0.955}, {"maxiters", 1800}}), nullptr,
          {"plain", "damping", "check"}},
         {"from a start", small({{"beta", 0.955}, {"maxiters", 1500}}), &p0, {"plain", "continuation", "check"}},
+        {"going on", small({{"maxiters", 1000}}), nullptr,
+         {"plain", "damping", "damping", "damping", "damping", "going on", "check"}},
     };
     for (const auto& c : cases) {
         omp_set_num_threads(1);
@@ -136,12 +142,36 @@ TEST_F(SolveStrategies, RobustReachesAFixedPointWherePlainStopsWhateverRanBefore
     }
 }
 
-// With 1,001 passes nothing converges here, under p's damping or any of the
-// portfolio's. The result is the plain one, not converged, the fallbacks
-// spent no more than their budget, and the warning names the schedules.
-TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
+// Going on starts from a schedule's solve that did not converge, the one
+// that ended closest to the tolerances, under that schedule's last regime in
+// every regime, and spends no more than its own budget.
+TEST_F(SolveStrategies, RobustGoesOnFromTheClosestSolveThatDidNotConverge)
 {
     const ParameterSet p = small({{"maxiters", 1000}});
+    const auto robust = solve(p, Strategy::Robust);
+    ASSERT_TRUE(ResultConverged(*robust)) << RouteSummary(robust->report);
+    const std::vector<RouteStep>& route = robust->report.route;
+    const RouteStep& on = route[route.size() - 2];
+    ASSERT_EQ(on.purpose, "going on");
+    EXPECT_LE(on.iterations, kGoingOnBudget * 1001);
+    // "step N": a damping solve (here every schedule runs out of passes).
+    ASSERT_EQ(on.start.rfind("step ", 0), 0u) << on.start;
+    const size_t from = std::stoul(on.start.substr(5)) - 1;
+    ASSERT_LT(from, route.size());
+    EXPECT_EQ(route[from].purpose, "damping");
+    EXPECT_EQ(route[from].iterations, 1001);
+    int k = 0;
+    for (size_t i = 1; i < from; ++i) k += route[i].purpose == "damping";
+    EXPECT_EQ(on.moved, DescribeMove(p, WithLastRegimeThroughout(WithSchedule(p, kPortfolio[k]))));
+}
+
+// With 301 passes nothing converges here, under p's damping, any of the
+// portfolio's, or going on. The result is the plain one, not converged, the
+// fallbacks spent no more than their budgets, and the warning names the
+// schedules and the step that went on.
+TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
+{
+    const ParameterSet p = small({{"maxiters", 300}});
     const auto plain = solve(p, Strategy::Plain);
     ASSERT_FALSE(plain->info.converged);
     const auto robust = solve(p, Strategy::Robust);
@@ -151,12 +181,16 @@ TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBu
     int fallbacks = 0;
     for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
     EXPECT_GT(fallbacks, 0);
-    EXPECT_LE(fallbacks, kFallbackBudget * 1001);
+    EXPECT_LE(fallbacks, (kFallbackBudget + kGoingOnBudget) * 301);
     const std::string warning = SolveWarning(*robust);
-    EXPECT_EQ(warning.rfind("Not converged after 1001 iterations (maxiters = 1000): ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 1001 passes, not converged; 2) damping "
+    EXPECT_EQ(warning.rfind("Not converged after 301 iterations (maxiters = 300): ", 0), 0u) << warning;
+    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 301 passes, not converged; 2) damping "
                            "with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb "
                            "[0.9 0.7] from zero, "),
+              std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(") going on with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.7 0.7], "
+                           "UpdateWeightOldDefProb [0.7 0.7] from step 2, "),
               std::string::npos)
         << warning;
 }
