@@ -451,6 +451,24 @@ TEST(RunLiquidityVfiInfo, FindsTheCycleOfAnUndampedSmallGridAndNoneOnAConvergedS
     EXPECT_EQ(scalar(sub(info_of(d), "cycle"), "period"), 0);
 }
 
+// What an interrupted call must leave: the interrupt's identifier and
+// message at `iteration` of the solve that was running, one check per pass
+// (`checks` in all), the request closed for the next call, no warning, and,
+// once the caller's outputs are gone, no array alive that was not before.
+void expect_interrupted(testmex::Call& r, long iteration, long checks, long before, const char* what)
+{
+    EXPECT_TRUE(r.raised) << what;
+    EXPECT_EQ(r.error_id, "runLiquidityVfi:Interrupted") << what;
+    EXPECT_EQ(r.error_text, "Interrupted by the user at iteration " + std::to_string(iteration) +
+                                "; every array of the solve is released and no result is returned.\n")
+        << what;
+    EXPECT_EQ(testmex::interrupt_checks(), checks) << what;
+    EXPECT_FALSE(testmex::interrupt_pending()) << what;
+    EXPECT_TRUE(r.warnings.empty()) << what;
+    r.outputs.clear();
+    EXPECT_EQ(testmex::live_arrays(), before) << what << ": the call leaked arrays";
+}
+
 TEST(RunLiquidityVfiInterrupt, StopsAtThePassReachedReleasesEverythingAndTheNextSolveRuns)
 {
     struct Case {
@@ -472,22 +490,12 @@ TEST(RunLiquidityVfiInterrupt, StopsAtThePassReachedReleasesEverythingAndTheNext
         const long before = testmex::live_arrays();
         testmex::interrupt_at_check(c.at_check);
         testmex::Call r = solve(s, c.nlhs, c.nlhs == 2 ? no_options.get() : nullptr, c.display);
-        EXPECT_TRUE(r.raised) << c.what;
-        EXPECT_EQ(r.error_id, "runLiquidityVfi:Interrupted") << c.what;
-        EXPECT_EQ(r.error_text, "Interrupted by the user at iteration " + std::to_string(c.at_check) +
-                                    "; every array of the solve is released and no result is returned.\n")
-            << c.what;
-        // One check per pass, and the request is closed for the next call.
-        EXPECT_EQ(testmex::interrupt_checks(), c.at_check) << c.what;
-        EXPECT_FALSE(testmex::interrupt_pending()) << c.what;
         if (c.display > 0) {
             const std::string last = "iter " + std::to_string(c.at_check) + ", err";
             EXPECT_NE(r.console.find(last), std::string::npos) << r.console;
             EXPECT_EQ(r.console.find("Program stopped"), std::string::npos) << r.console;
         }
-        EXPECT_TRUE(r.warnings.empty()) << c.what;
-        r.outputs.clear();
-        EXPECT_EQ(testmex::live_arrays(), before) << c.what << ": the call leaked arrays";
+        expect_interrupted(r, c.at_check, c.at_check, before, c.what);
 
         testmex::interrupt_at_check(0);
         const testmex::Call next = solve(s);
@@ -516,15 +524,7 @@ TEST(RunLiquidityVfiInterrupt, StopsARobustSolveInItsPlainSolveOrInAFallback)
         const long before = testmex::live_arrays();
         testmex::interrupt_at_check(c.at_check);
         testmex::Call r = solve(s, 2, robust.get());
-        EXPECT_EQ(r.error_id, "runLiquidityVfi:Interrupted") << c.what;
-        EXPECT_EQ(r.error_text, "Interrupted by the user at iteration " + std::to_string(c.iteration) +
-                                    "; every array of the solve is released and no result is returned.\n")
-            << c.what;
-        EXPECT_EQ(testmex::interrupt_checks(), c.at_check) << c.what;
-        EXPECT_FALSE(testmex::interrupt_pending()) << c.what;
-        EXPECT_TRUE(r.warnings.empty()) << c.what;
-        r.outputs.clear();
-        EXPECT_EQ(testmex::live_arrays(), before) << c.what << ": the call leaked arrays";
+        expect_interrupted(r, c.iteration, c.at_check, before, c.what);
     }
     testmex::interrupt_at_check(0);
 }
