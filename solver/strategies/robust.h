@@ -7,7 +7,10 @@
 //  3. going on: the portfolio's solves that did not converge (out of
 //     passes or stalled), the one that ended closest to the tolerances
 //     first, each from where it stopped under its last regime's weights,
-//     ended early when it stalls again.
+//     ended early when it stalls again;
+//  4. from the anchor (anchor.h), when p is not its own anchor: the
+//     anchor solved from zero and, when that is a fixed point of the
+//     anchor, continuation from it to p.
 // A converged result is checked: a plain solve of p itself, p's damping and
 // tolerances, started from it, must converge within two passes
 // (fixed_point.h); the first that passes gives the result: its arrays, with
@@ -17,7 +20,10 @@
 // The fallbacks' cost is bounded: the start and the portfolio together may
 // spend kFallbackBudget times the passes the plain solve may (maxiters + 1),
 // the continuation at most once that (more only while its last step reached
-// a fixed point); going on has kGoingOnBudget times that of its own.
+// a fixed point); going on has kGoingOnBudget times that of its own, and
+// the anchor's solve with its continuation kAnchorBudget times (the
+// continuation at most once, more only while its last step reached a fixed
+// point).
 #pragma once
 
 #include <string>
@@ -28,6 +34,7 @@
 
 constexpr long kFallbackBudget = 4;
 constexpr long kGoingOnBudget = 2;
+constexpr long kAnchorBudget = 2;
 
 // `start` and `start_solution`: the explicit start, or null. The plain
 // solve prints what DisplayInterval asks for; with the display on, one
