@@ -99,25 +99,24 @@ struct ValueBound {
         return (x > 0.0) & (by_sign | by_tangent);
     }
 
-    // The test of below() by the higher terms, for a choice that
-    // quick_below() has not ruled out.
-    LIQ_DEVICE bool higher_below(double x, double v, double bound) const
+    LIQ_DEVICE bool below(ModelConstantsRef mc, double x, double v, double bound) const
     {
+        if (quick_below(mc, x, v, bound)) return true;
         if (!(x > 0.0) || !taylor) return false;
         double size;
         const double upper = taylor_upper(x, v, size);
         return upper + (1e-12 * size + 1e-300) < bound;
     }
-
-    LIQ_DEVICE bool below(ModelConstantsRef mc, double x, double v, double bound) const
-    {
-        return quick_below(mc, x, v, bound) || higher_below(x, v, bound);
-    }
 };
 
-// One bit per choice of a row: bit j % 8 of bits[j / 8].
+// Calls visit(j) in increasing j for the choices j of a row of nb for which
+// keep(j) holds. keep is a pure filter that only rules out choices visit
+// would pass over; it is evaluated for eight choices side by side (vector
+// units on the CPU) with the caller's state at the start of their block, so
+// the results are those of a plain scan.
 constexpr int kBlock = 8;
 
+// One bit per choice of a row: bit j % 8 of bits[j / 8].
 struct ChoiceMarks {
     uint8_t bits[kMaxGridB / kBlock];
 
@@ -130,78 +129,59 @@ struct NoMarking {
     LIQ_DEVICE bool operator()(int) const { return false; }
 };
 
-// visit(j) in increasing j for the choices j < nb whose bit is set in `bits`
-// and for which keep(j) holds.
-template <class Keep, class Visit>
-LIQ_DEVICE inline void visit_marked(int nb, const ChoiceMarks& bits, Keep keep, Visit visit)
-{
-    for (int j0 = 0; j0 < nb; j0 += kBlock) {
-        const unsigned block = bits.bits[j0 / kBlock];
-        if (!block) continue;
-        for (int i = 0; i < kBlock; ++i)
-            if (((block >> i) & 1u) && keep(j0 + i)) visit(j0 + i);
-    }
-}
-
-// Calls visit(j) in increasing j for the choices j of a row of nb for which
-// keep(j) holds, and writes to `marks` (unless it is null, when mark must be
-// NoMarking) the choices for which a second filter, mark(j), holds. keep is
-// a filter that only rules out choices visit would pass over, whatever visit
-// has done before. Both filters are pure and are evaluated for the whole
-// row first, eight choices side by side (vector units on the CPU), with the
-// caller's state as it is at the start of the scan; the kept choices are
-// visited after. So the visits are those of a plain scan that skips some of
-// the choices the plain scan passes over, and the filters' pass holds no
-// state that a visit changes (the compiler keeps it in registers).
+// scan_choices with a second pure filter `mark`, evaluated in the same pass
+// over the row, whose results it writes to `marks` (when `marks` is null,
+// mark must be NoMarking).
 template <class Keep, class Visit, class Mark>
 LIQ_DEVICE inline void scan_and_mark(int nb, Keep keep, Visit visit, Mark mark, ChoiceMarks* marks)
 {
-    // Local, so that their byte stores alias nothing the filters read.
-    ChoiceMarks kept;
-    ChoiceMarks marked;
     int j0 = 0;
     for (; j0 + kBlock <= nb; j0 += kBlock) {
         // 8-byte flags, so that the vector width is that of the doubles.
         uint64_t pass[kBlock];
-        uint64_t flag[kBlock];
-        uint64_t any_pass = 0;
-        uint64_t any_flag = 0;
+        uint64_t marked[kBlock];
+        uint64_t any = 0;
+        uint64_t any_marked = 0;
         LIQ_NO_UNROLL
         for (int i = 0; i < kBlock; ++i) {
             pass[i] = keep(j0 + i);
-            flag[i] = mark(j0 + i);
-            any_pass |= pass[i];
-            any_flag |= flag[i];
+            marked[i] = mark(j0 + i);
+            any |= pass[i];
+            any_marked |= marked[i];
         }
-        // Both are mostly empty.
-        uint8_t pass_bits = 0;
-        uint8_t flag_bits = 0;
-        if (any_pass)
-            for (int i = 0; i < kBlock; ++i) pass_bits |= static_cast<uint8_t>(pass[i] << i);
-        if (any_flag)
-            for (int i = 0; i < kBlock; ++i) flag_bits |= static_cast<uint8_t>(flag[i] << i);
-        kept.bits[j0 / kBlock] = pass_bits;
-        marked.bits[j0 / kBlock] = flag_bits;
-    }
-    if (j0 < nb) {
-        uint8_t pass_bits = 0;
-        uint8_t flag_bits = 0;
-        for (int j = j0; j < nb; ++j) {
-            pass_bits |= static_cast<uint8_t>(static_cast<unsigned>(keep(j)) << (j - j0));
-            flag_bits |= static_cast<uint8_t>(static_cast<unsigned>(mark(j)) << (j - j0));
+        if (marks) {
+            uint8_t bits = 0;
+            if (any_marked)
+                for (int i = 0; i < kBlock; ++i) bits |= static_cast<uint8_t>(marked[i] << i);
+            marks->bits[j0 / kBlock] = bits;
         }
-        kept.bits[j0 / kBlock] = pass_bits;
-        marked.bits[j0 / kBlock] = flag_bits;
+        if (!any) continue;  // the common case
+        for (int i = 0; i < kBlock; ++i)
+            if (pass[i]) visit(j0 + i);
     }
-    if (marks)
-        for (int b = 0; b * kBlock < nb; ++b) marks->bits[b] = marked.bits[b];
-    visit_marked(nb, kept, [](int) { return true; }, visit);
+    if (marks && j0 < nb) marks->bits[j0 / kBlock] = 0;
+    for (int j = j0; j < nb; ++j) {
+        if (marks && mark(j)) marks->set(j);
+        if (keep(j)) visit(j);
+    }
 }
 
 template <class Keep, class Visit>
 LIQ_DEVICE inline void scan_choices(int nb, Keep keep, Visit visit)
 {
     scan_and_mark(nb, keep, visit, NoMarking(), nullptr);
+}
+
+// visit(j) in increasing j for the marked choices for which keep(j) holds.
+template <class Keep, class Visit>
+LIQ_DEVICE inline void visit_marked(int nb, const ChoiceMarks& marks, Keep keep, Visit visit)
+{
+    for (int j0 = 0; j0 < nb; j0 += kBlock) {
+        const unsigned bits = marks.bits[j0 / kBlock];
+        if (!bits) continue;
+        for (int i = 0; i < kBlock; ++i)
+            if (((bits >> i) & 1u) && keep(j0 + i)) visit(j0 + i);
+    }
 }
 
 // Untruncated normal mass of the m shock below x.
@@ -479,10 +459,9 @@ struct SwitchSearch {
     bool pa_q_known;
 };
 
-// Visits challenger j of the search from floor point fl, one that
-// switch_candidate keeps (so quick_below has not ruled it out). A challenger
-// whose bisection provably ends at or below q, while the best one's switch
-// point lies above q, cannot be taken and is not bisected. The marks are left on
+// Visits challenger j of the search from floor point fl. A challenger whose
+// bisection provably ends at or below q, while the best one's switch point
+// lies above q, cannot be taken and is not bisected. The marks are left on
 // the challengers that beat k at the floor point: if k is replaced by one of
 // them and the floor point stays where it is (the floor does not bind; it
 // cannot start to with more cash), every candidate of the next search beats
@@ -496,7 +475,7 @@ LIQ_DEVICE void visit_challenger(const SweepState& s, ChoiceMarks& marks, const 
     const double cj = row.cash(j);
     const double vj = row.continuation(j);
     marks.clear(j);
-    if (fl.bound.higher_below(fl.m + cj, vj, fl.w)) return;
+    if (fl.bound.below(mc, fl.m + cj, vj, fl.w)) return;
     const double pj_lo = batch::single_pow(fl.m + cj, mc->ONE_MINUS_RRA);
     if (!(value_from_power(mc, pj_lo, vj) > fl.w)) return;
     marks.set(j);
