@@ -36,15 +36,13 @@ LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(ModelConstantsRef mc,
     double exponent[kNodes];
     base[0] = mid + c;
     exponent[0] = normpdf_exponent(mid - mc->MSD_MMEAN, mc->MSD_MSTD);
-    for (int i = 0; i < kPairs; ++i) {
-        const double m = ::fma(half, -rule.node[i], mid);
-        base[1 + i] = m + c;
-        exponent[1 + i] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
-    }
-    for (int i = 0; i < kPairs; ++i) {
-        const double m = ::fma(half, rule.node[i], mid);
-        base[1 + kPairs + i] = m + c;
-        exponent[1 + kPairs + i] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
+    for (int side = 0; side < 2; ++side) {
+        const double sign = side == 0 ? -1.0 : 1.0;
+        for (int i = 0; i < kPairs; ++i) {
+            const double m = ::fma(half, sign * rule.node[i], mid);
+            base[1 + side * kPairs + i] = m + c;
+            exponent[1 + side * kPairs + i] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
+        }
     }
     double power[kNodes];
     double density_exp[kNodes];
