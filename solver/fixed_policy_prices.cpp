@@ -41,6 +41,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     device::Array<int64_t> offsets;
     device::Array<RepaidInterval> intervals;
     device::Array<double> def_prob;
+    device::Array<uint8_t> no_choice;
     // A policy that defaults everywhere has no interval; the array still
     // needs an element.
     const std::vector<RepaidInterval> none(1, RepaidInterval{0, 0, 0, 0, 0});
@@ -49,6 +50,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     if (AllocateStateArrays(a, parms) || upload(offsets, part.offsets.data(), n + 1, "the interval offsets") ||
         upload(intervals, held.data(), held.size(), "the repaid intervals") ||
         upload(def_prob, part.def_prob.data(), n, "the default probabilities") ||
+        upload(no_choice, part.no_choice.data(), n, "the states without a choice") ||
         device::copy_to_device(a.qH_ND.get(), start.qH_ND, n * sizeof(double), "qH_ND") ||
         device::copy_to_device(a.qL_ND.get(), start.qL_ND, n * sizeof(double), "qL_ND") ||
         device::copy_to_device(a.qH_D.get(), start.qH_D, n * sizeof(double), "qH_D") ||
@@ -64,6 +66,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
     const int64_t* o = offsets.get();
     const RepaidInterval* iv = intervals.get();
     const double* dp = def_prob.get();
+    const uint8_t* choiceless = no_choice.get();
     double* qH_ND = a.qH_ND.get();
     double* qL_ND = a.qL_ND.get();
     double* qH_D = a.qH_D.get();
@@ -89,7 +92,7 @@ int price(const Parms& parms, const SolutionView& start, const Partition& part, 
         if (device::run_stages(
                 device::stage("policy_payoffs", states,
                               [=] LIQ_LAMBDA(int t) {
-                                  policy_payoffs(mc, t, o, iv, dp, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
+                                  policy_payoffs(mc, t, o, iv, dp, choiceless, qH_ND, qL_ND, qH_D, qL_D, payH_ND, payL_ND);
                               }),
                 e.mpr_sums,
                 e.row_stage(device::Maxima{"error reductions",

@@ -58,6 +58,7 @@ int launch_interruptible(const char* kernel, int n, Body body)
 struct DevicePartition {
     device::Array<double> CVD, CVND, qH_ND, qL_ND, qH_D, qL_D, defprob, def_prob, def_thresh;
     device::Array<int32_t> counts;
+    device::Array<uint8_t> no_choice;
     device::Array<int64_t> offsets;
     device::Array<RepaidInterval> intervals;
     std::vector<int64_t> host_offsets;
@@ -72,12 +73,14 @@ int partition_on_device(const Parms& parms, ModelConstantsRef mc, const Solution
         upload(d.qH_ND, s.qH_ND, n, "qH_ND") || upload(d.qL_ND, s.qL_ND, n, "qL_ND") ||
         upload(d.qH_D, s.qH_D, n, "qH_D") || upload(d.qL_D, s.qL_D, n, "qL_D") ||
         upload(d.defprob, s.defprob, n, "defprob") || d.def_prob.allocate(n, "the default probabilities") ||
-        d.def_thresh.allocate(n, "the default thresholds") || d.counts.allocate(n, "the interval counts"))
+        d.def_thresh.allocate(n, "the default thresholds") || d.counts.allocate(n, "the interval counts") ||
+        d.no_choice.allocate(n, "the states without a choice"))
         return 1;
 
     int32_t* counts = d.counts.get();
     double* def_prob = d.def_prob.get();
     double* def_thresh = d.def_thresh.get();
+    uint8_t* no_choice = d.no_choice.get();
     const double* CVD = d.CVD.get();
     const double* CVND = d.CVND.get();
     const double* qH_ND = d.qH_ND.get();
@@ -87,8 +90,8 @@ int partition_on_device(const Parms& parms, ModelConstantsRef mc, const Solution
     const double* defprob = d.defprob.get();
     const int states = static_cast<int>(n);
     if (launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-            policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                             defprob);
+            policy_partition(mc, t, counts, nullptr, nullptr, def_prob, def_thresh, no_choice, CVD, qH_ND, qL_ND, qH_D,
+                             qL_D, CVND, defprob);
         }))
         return 1;
 
@@ -103,8 +106,8 @@ int partition_on_device(const Parms& parms, ModelConstantsRef mc, const Solution
     RepaidInterval* intervals = d.intervals.get();
     const int64_t* offsets = d.offsets.get();
     return launch_interruptible("policy_partition", states, [=] LIQ_LAMBDA(int t) {
-        policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, CVD, qH_ND, qL_ND, qH_D, qL_D, CVND,
-                         defprob);
+        policy_partition(mc, t, counts, intervals, offsets, def_prob, def_thresh, no_choice, CVD, qH_ND, qL_ND, qH_D,
+                         qL_D, CVND, defprob);
     });
 }
 
@@ -119,12 +122,14 @@ int compute_partition(const Parms& parms, const SolutionView& solution, int useD
     out.intervals.resize(static_cast<size_t>(d.host_offsets[n]));
     out.def_prob.resize(n);
     out.def_thresh.resize(n);
+    out.no_choice.resize(n);
     return device::copy_to_host(out.intervals.data(), d.intervals.get(), out.intervals.size() * sizeof(RepaidInterval),
                                 "the repaid intervals") ||
            device::copy_to_host(out.def_prob.data(), d.def_prob.get(), n * sizeof(double),
                                 "the default probabilities") ||
            device::copy_to_host(out.def_thresh.data(), d.def_thresh.get(), n * sizeof(double),
-                                "the default thresholds");
+                                "the default thresholds") ||
+           device::copy_to_host(out.no_choice.data(), d.no_choice.get(), n, "the states without a choice");
 }
 
 // One device array per field of a path record.

@@ -16,11 +16,13 @@
 
 // Per state s (the solver's order, n states): the default probability and
 // threshold of the m shock, and the repaid intervals above the threshold at
-// intervals[offsets[s] .. offsets[s + 1]), top down.
+// intervals[offsets[s] .. offsets[s + 1]), top down; no_choice[s] is 1 where
+// no choice is admissible at the top of the range (PartitionRecorder).
 struct Partition {
     std::vector<int64_t> offsets;  // n + 1
     std::vector<RepaidInterval> intervals;
     std::vector<double> def_prob, def_thresh;
+    std::vector<uint8_t> no_choice;
 };
 
 // Returns 0, or 1 after printing what failed or when the user asked to stop

@@ -226,6 +226,7 @@ LIQ_DEVICE bool switch_candidate(const DebtRow& row, int j, const FloorPoint& f,
 // The recorder of the Bellman step: the sweep's calls to it compile to nothing.
 struct NoRecord {
     LIQ_DEVICE void repaid(int, double, double, double, double) {}
+    LIQ_DEVICE void none_admissible() {}
 };
 
 // What a sweep returns: the value of good standing, the payoffs of a bond to
@@ -627,7 +628,10 @@ LIQ_DEVICE SweepResult sweep(SweepState& s, int max_passes, Recorder& record, in
     walk_to_top_choice(s.row, s.ib, top_choice ? *top_choice : -1, top);
     scan_at_top(s.row, s.VD, top, marks, first_floor);
     if (top_choice) *top_choice = top.held.k;
-    if (!std::isfinite(top.best)) return default_everywhere(s);
+    if (!std::isfinite(top.best)) {
+        record.none_admissible();
+        return default_everywhere(s);
+    }
     start_descent(s, top);
     for (int pass = 0;; ++pass) {
         // NaN in all five results turns the solve's errors into NaN, so it

@@ -41,16 +41,22 @@ LIQ_HD inline int64_t held_interval(const RepaidInterval* intervals, int64_t beg
 
 // Collects the intervals of one sweep, from the top of the shock range down:
 // all of them are counted, the first `capacity` are written to `out`.
+// `no_choice` tells the two kinds of state without an interval apart: no
+// admissible choice at the top (the sweep then values the bond as in
+// default without the shock's masses), or a choice whose value at the top
+// is already below default.
 struct PartitionRecorder {
     RepaidInterval* out = nullptr;
     int capacity = 0;
     int count = 0;
+    bool no_choice = false;
 
     LIQ_DEVICE void repaid(int k, double lo, double hi, double mass, double cash)
     {
         if (count < capacity) out[count] = RepaidInterval{lo, hi, mass, cash, k};
         ++count;
     }
+    LIQ_DEVICE void none_admissible() { no_choice = true; }
 };
 
 // The same sweep as msd_topdown, which tells `record` of its intervals, and

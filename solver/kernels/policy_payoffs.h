@@ -13,7 +13,9 @@
 #include "solver/model_constants.h"
 
 // State t's intervals are intervals[offsets[t] .. offsets[t + 1]), top
-// down; a state without any defaults on the whole range.
+// down (a state without any defaults on the whole range); no_choice[t] says
+// whether the sweep found no admissible choice at the top (Partition).
 LIQ_DEVICE void policy_payoffs(ModelConstantsRef mc, int t, const int64_t* offsets, const RepaidInterval* intervals,
-                               const double* def_prob, const double* qH_ND, const double* qL_ND, const double* qH_D,
-                               const double* qL_D, double* payH_ND, double* payL_ND);
+                               const double* def_prob, const uint8_t* no_choice, const double* qH_ND,
+                               const double* qL_ND, const double* qH_D, const double* qL_D, double* payH_ND,
+                               double* payL_ND);

@@ -3,11 +3,12 @@
 # with this tree's reference tool and CPU benchmark driver, so that the two
 # builds can be compared side by side.
 #
-# Usage: tests/reference/build_old.sh COMMIT FOLDER
+# Usage: tests/reference/build_old.sh COMMIT FOLDER (COMMIT: any name git knows)
 # Leaves FOLDER/build/reference_tool and FOLDER/build/src/bench/solve_benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-commit=$1
+# The commit's hash, so that a name that has moved (a branch) is rebuilt.
+commit=$(git -C "$root" rev-parse --verify "$1^{commit}")
 mkdir -p "$2"
 folder=$(cd "$2" && pwd)
 mkdir -p "$folder/src" "$folder/wrapper"

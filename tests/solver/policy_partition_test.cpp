@@ -1,5 +1,6 @@
 // The exact policy in the m shock: the sweep of the Bellman step, recording
-// its intervals, against its own results and a brute-force choice.
+// its intervals, against its own results and a brute-force choice; the bond
+// payoffs of that policy held fixed against the sweep's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "borrower_kernel_fixture.h"
+#include "solver/kernels/policy_payoffs.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ using namespace borrower_test;
 struct StatePartition {
     std::vector<RepaidInterval> intervals;
     double def_prob, def_thresh;
+    bool no_choice;
 };
 
 StatePartition partition_of(ModelConstants& mc, const DebtRow& row, int ib, double VD)
@@ -31,6 +34,8 @@ StatePartition partition_of(ModelConstants& mc, const DebtRow& row, int ib, doub
     msd_topdown_partition(ModelConstantsRef(mc), fill, p.def_prob, p.def_thresh, 0, 0, ib, VD, row.qH_ND.data(),
                           row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), row.CVND.data(), row.defprob.data());
     EXPECT_EQ(fill.count, count.count);
+    EXPECT_EQ(fill.no_choice, count.no_choice);
+    p.no_choice = fill.no_choice;
     return p;
 }
 
@@ -60,6 +65,7 @@ struct PartitionCase {
     std::vector<double> crossing;   // shocks where choice j + 1 overtakes j
     double VD;
     size_t intervals;
+    bool no_choice;                 // no choice is admissible at the top
 };
 
 class PolicyPartition : public BorrowerKernelTest, public ::testing::WithParamInterface<PartitionCase> {};
@@ -77,6 +83,9 @@ TEST_P(PolicyPartition, TilesTheRangeAboveTheThresholdAsTheSweepFindsIt)
         v[j + 1] = v[j] + mc.U_SCALING * (std::pow(k.crossing[j] + k.cash[j], mc.ONE_MINUS_RRA) -
                                           std::pow(k.crossing[j] + k.cash[j + 1], mc.ONE_MINUS_RRA));
     for (size_t j = 0; j < v.size(); ++j) row.set_continuation(mc, static_cast<int>(j), v[j]);
+    // Prices in default that make both holders' payoffs there positive.
+    row.qH_D[0] = 0.5;
+    row.qL_D[0] = 0.375;
 
     const StatePartition p = partition_of(mc, row, 0, k.VD);
     const Outcome o = solve(mc, row, 0, k.VD);
@@ -84,6 +93,17 @@ TEST_P(PolicyPartition, TilesTheRangeAboveTheThresholdAsTheSweepFindsIt)
     EXPECT_EQ(p.def_prob, o.def_prob);
     EXPECT_EQ(p.def_thresh, o.def_thresh);
     ASSERT_EQ(p.intervals.size(), k.intervals);
+    EXPECT_EQ(p.no_choice, k.no_choice);
+
+    // Held fixed at the prices it was found at, the policy pays what the
+    // sweep's own payoffs say, whichever way a state has no interval.
+    const int64_t offsets[] = {0, static_cast<int64_t>(p.intervals.size())};
+    const uint8_t no_choice = p.no_choice;
+    double payH = NAN, payL = NAN;
+    policy_payoffs(ModelConstantsRef(mc), 0, offsets, p.intervals.data(), &p.def_prob, &no_choice, row.qH_ND.data(),
+                   row.qL_ND.data(), row.qH_D.data(), row.qL_D.data(), &payH, &payL);
+    EXPECT_NEAR(payH, o.payH, 1e-14);
+    EXPECT_NEAR(payL, o.payL, 1e-14);
 
     // Top down, adjacent, from MSD_MUB to the threshold; the masses and the
     // default probability add up to the whole range.
@@ -112,13 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, PolicyPartition,
     ::testing::Values(
         // Three choices taking over from each other as the shock falls.
-        PartitionCase{"switches_without_default", {1.0, 1.02, 1.05}, {0.004, -0.002}, -1e9, 3},
+        PartitionCase{"switches_without_default", {1.0, 1.02, 1.05}, {0.004, -0.002}, -1e9, 3, false},
         // Default inside the interval of the cash-richest choice.
-        PartitionCase{"default_inside_the_last", {1.0, 1.02, 1.05}, {0.004, -0.002}, -1.004, 3},
+        PartitionCase{"default_inside_the_last", {1.0, 1.02, 1.05}, {0.004, -0.002}, -1.004, 3, false},
         // Default above every choice at the top: no interval at all.
-        PartitionCase{"default_everywhere", {1.0, 1.02}, {0.0}, 10.0, 0},
+        PartitionCase{"default_above_every_choice", {1.0, 1.02}, {0.0}, 10.0, 0, false},
+        // No choice leaves cash above the floor at the top.
+        PartitionCase{"no_admissible_choice", {-1.0, -0.5}, {0.0}, -1e9, 0, true},
         // The second choice never catches up inside the range.
-        PartitionCase{"one_choice_throughout", {1.0, 1.02}, {-0.5}, -1e9, 1}),
+        PartitionCase{"one_choice_throughout", {1.0, 1.02}, {-0.5}, -1e9, 1, false}),
     [](const ::testing::TestParamInfo<PartitionCase>& info) { return std::string(info.param.name); });
 
 TEST(HeldInterval, FirstIntervalWhoseLowerEndTheShockReaches)
