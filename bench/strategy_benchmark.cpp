@@ -5,6 +5,8 @@
 //        strategy_benchmark hard
 //        strategy_benchmark coarse [--seed S] [--count K]
 //        strategy_benchmark trajectories|diagnose --seed S --index I [--schedule K] [--set key=v1,v2 ...]
+//        strategy_benchmark shrinking --seed S --index I [--source K ...] [--K K] [--budget B]
+//        strategy_benchmark path --seed S --index I [--steps N]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -28,6 +30,16 @@
 //                  the weights and switch given by --set, from zero to
 //                  maxiters with no stall rule: where its errors sit and
 //                  whether its debt policy cycles (see the function);
+//   shrinking      a candidate for the calibrations nothing solves, on
+//                  calibration I: from the best iterate of p under the
+//                  schedules --source (default -1, p's own, and 5, the
+//                  heaviest), the price and default-probability step
+//                  shrinking as 1 / (1 + k / K) (default K 200) for at most
+//                  B passes (default 8002), judged by p's fixed-point check
+//                  (see the function);
+//   path           another: continuation from the baseline to calibration
+//                  I in N equal steps (default 2), each solved by the robust
+//                  strategy from the last fixed point reached;
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -659,7 +671,7 @@ void path(unsigned seed, int index, int steps)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose [--seed S] [--count K] [--index I]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
