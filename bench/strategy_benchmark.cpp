@@ -5,6 +5,8 @@
 //        strategy_benchmark hard
 //        strategy_benchmark coarse [--seed S] [--count K]
 //        strategy_benchmark trajectories|diagnose --seed S --index I [--schedule K] [--set key=v1,v2 ...]
+//        strategy_benchmark shrinking --seed S --index I [--source K ...] [--K K] [--budget B]
+//        strategy_benchmark path --seed S --index I [--steps N]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -28,6 +30,16 @@
 //                  the weights and switch given by --set, from zero to
 //                  maxiters with no stall rule: where its errors sit and
 //                  whether its debt policy cycles (see the function);
+//   shrinking      a candidate for the calibrations nothing solves, on
+//                  calibration I: from the best iterate of p under the
+//                  schedules --source (default -1, p's own, and 5, the
+//                  heaviest), the price and default-probability step
+//                  shrinking as 1 / (1 + k / K) (default K 200) for at most
+//                  B passes (default 8002), judged by p's fixed-point check
+//                  (see the function);
+//   path           another: continuation from the baseline to calibration
+//                  I in N equal steps (default 2), each solved by the robust
+//                  strategy from the last fixed point reached;
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -59,7 +71,9 @@
 #include "solver/kernels/state_index.h"
 #include "solver/kernels/vfi_iterate_policy.h"
 #include "solver/model_constants.h"
+#include "solver/iterate_once.h"
 #include "solver/pass_hook.h"
+#include "solver/strategies/stall.h"
 #include "solver/strategies/strategy.h"
 #include "solver/strategies/timed_solve.h"
 
@@ -483,23 +497,198 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
     std::fflush(stdout);
 }
 
+
+// The iterated arrays of the solve in `a`, copied to `to`'s fields.
+void read_iterate(const StateArrays& a, Solution& to)
+{
+    std::vector<double>* fields[kQuantities] = {&to.qH_ND, &to.qL_ND, &to.qH_D, &to.qL_D,
+                                                &to.defprob, &to.CVD, &to.CVND};
+    for (int q = 0; q < kQuantities; ++q) {
+        std::vector<double>& x = *fields[q];
+        x.resize(a.qH_ND.size());
+        if (device::copy_to_host(x.data(), IteratedArray(a, q), x.size() * sizeof(double), kQuantityNames[q]))
+            std::exit(1);
+    }
+}
+
+// A candidate for the calibrations nothing solves: a shrinking step. First
+// p under each of `sources` (portfolio schedules, -1 for p's own) from zero
+// to maxiters, keeping the iterate of the best-scoring pass over them all;
+// from there p's last regime throughout, each pass's new prices and default
+// probability moved only a share 1 / (1 + k / K) of the way from the old
+// ones (k counting the passes since the start: the step 1 - w of p's
+// weight w shrinks as (1 - w) / (1 + k / K)), the values as p's pass leaves
+// them. The loop's own test is then p's pass from the old iterate, so a
+// pass that meets the tolerances is one of p's; whether its result is a
+// fixed point the check decides, and when it is not the shrinking goes on
+// from there with k counting on. Prints the score every 100 passes, the
+// best score, and the verdict.
+void shrinking(unsigned seed, int index, const std::vector<int>& sources, double K, int budget)
+{
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    const double errtolV = ScalarOf(p, "errtolV"), errtolQ = ScalarOf(p, "errtolQ");
+    std::printf("# shrinking seed %u index %d: %s, K %g, budget %d, %d threads\n", seed, index, Describe(c).c_str(),
+                K, budget, omp_get_max_threads());
+    const auto t0 = std::chrono::steady_clock::now();
+    Solution best;
+    double best_score = INFINITY;
+    int source_passes = 0;
+    for (int k : sources) {
+        const ParameterSet q = k < 0 ? p : WithSchedule(p, kPortfolio[k]);
+        PassHook hook;
+        int at = 0;
+        hook.after = [&](int iter, const PassErrors& e, StateArrays& a, bool&) {
+            const double score = PassScore(e.error, errtolV, errtolQ);
+            if (score < best_score) {
+                best_score = score;
+                at = iter;
+                read_iterate(a, best);
+            }
+            return 0;
+        };
+        SolveOptions options;
+        options.hook = &hook;
+        options.quiet = true;
+        Solution s;
+        RouteStep step;
+        std::string failure;
+        if (TimedSolve(q, 0, 0, options, s, step, failure) != SolveOutcome::Solved) std::exit(1);
+        if (best.parms.gridsize_b == 0) best.parms = s.parms;
+        source_passes += s.info.iterations;
+        std::printf("  source schedule %d: %d passes %s, best so far %.4g (pass %d of this solve)\n", k,
+                    s.info.iterations, s.info.converged ? "converged" : "not converged", best_score, at);
+        std::fflush(stdout);
+    }
+    const ParameterSet q = WithLastRegimeThroughout(p);
+    const size_t n = best.qH_ND.size();
+    const int moved[] = {kQH_ND, kQL_ND, kQH_D, kQL_D, kDefprob};
+    std::vector<double> old[kQuantities];
+    std::vector<double> fresh(n);
+    std::vector<double> sc;
+    int k0 = 0, left = budget, checks = 0;
+    bool fixed = false;
+    Solution from = best;
+    while (left > 1 && !fixed) {
+        const std::vector<double>* start[kQuantities] = {&from.qH_ND, &from.qL_ND, &from.qH_D, &from.qL_D,
+                                                         &from.defprob, &from.CVD, &from.CVND};
+        for (int m : moved) old[m] = *start[m];
+        PassHook hook;
+        hook.after = [&](int iter, const PassErrors& e, StateArrays& a, bool&) {
+            sc.push_back(PassScore(e.error, errtolV, errtolQ));
+            const double share = 1.0 / (1.0 + (k0 + iter) / K);
+            for (int m : moved) {
+                double* x = IteratedArray(a, m);
+                if (device::copy_to_host(fresh.data(), x, n * sizeof(double), "shrinking")) return 1;
+                std::vector<double>& o = old[m];
+                for (size_t t = 0; t < n; ++t) o[t] = o[t] + share * (fresh[t] - o[t]);
+                if (device::copy_to_device(x, o.data(), n * sizeof(double), "shrinking")) return 1;
+            }
+            return 0;
+        };
+        ParameterSet r = q;
+        SetScalar(r, "maxiters", left - 1);
+        const ParmView g = GuessOf(from);
+        SolveOptions options;
+        options.hook = &hook;
+        options.quiet = true;
+        options.initial_guess = &g;
+        Solution s;
+        RouteStep step;
+        std::string failure;
+        if (TimedSolve(r, 0, 0, options, s, step, failure) != SolveOutcome::Solved) std::exit(1);
+        left -= s.info.iterations;
+        k0 += s.info.iterations;
+        if (!s.info.converged) break;
+        ++checks;
+        fixed = fixed_point(p, s);
+        std::printf("  pass %d met the tolerances: %s\n", k0, fixed ? "a fixed point of p" : "no fixed point, on");
+        std::fflush(stdout);
+        from = std::move(s);
+    }
+    std::printf("  shrinking score every 100 passes:");
+    for (size_t k = 99; k < sc.size(); k += 100) std::printf(" %.3g", sc[k]);
+    const double shrink_best = sc.empty() ? NAN : *std::min_element(sc.begin(), sc.end());
+    std::printf("\nR seed %u index %d K %g: start score %.4g, shrinking %d passes, best %.4g, last %.4g, %d checks, "
+                "%s; %d passes in all, %.1f s\n",
+                seed, index, K, best_score, k0, shrink_best, sc.empty() ? NAN : sc.back(), checks,
+                fixed ? "FIXED POINT" : "not converged", source_passes + k0, seconds_since(t0));
+    std::fflush(stdout);
+}
+
+// Another candidate: continuation from the baseline towards p, the keys p
+// moves going a share t / N of the way at step t = 1 ... N, each step solved
+// by the whole robust route with the last fixed point reached (first the
+// baseline's) as its explicit start. Prints each step's route.
+void path(unsigned seed, int index, int steps)
+{
+    const Calibration c = Neighbourhood(seed, index + 1).back();
+    const ParameterSet base = baseline();
+    std::printf("# path seed %u index %d: %s, %d steps, %d threads\n", seed, index, Describe(c).c_str(), steps,
+                omp_get_max_threads());
+    const auto t0 = std::chrono::steady_clock::now();
+    Run last = solve(base, Strategy::Robust);
+    ParameterSet last_p = base;
+    int passes = last.passes;
+    bool reached = false;
+    for (int t = 1; t <= steps; ++t) {
+        ParameterSet q = base;
+        for (const auto& [key, value] : c.moves) {
+            const double b = ScalarOf(base, key);
+            SetScalar(q, key, t == steps ? value : b + (value - b) * t / steps);
+        }
+        StrategyOptions o;
+        o.strategy = Strategy::Robust;
+        const ParmView sp = ViewOf(last_p), ss = GuessOf(*last.s);
+        o.start_parameters = &sp;
+        o.start_solution = &ss;
+        Run r;
+        std::string failure;
+        const auto t1 = std::chrono::steady_clock::now();
+        if (SolveWithStrategy(ViewOf(q), 0, 0, o, *r.s, failure) != SolveOutcome::Solved) {
+            std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
+            std::exit(1);
+        }
+        r.seconds = seconds_since(t1);
+        for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
+        r.converged = ResultConverged(*r.s);
+        passes += r.passes;
+        std::printf("  step %d of %d (%s): %s, %d passes, %.1f s\n", t, steps, DescribeMove(base, q).c_str(),
+                    r.converged ? "fixed point" : "not converged", r.passes, r.seconds);
+        print_route(r.s->report);
+        std::fflush(stdout);
+        if (t == steps) reached = r.converged && fixed_point(q, *r.s);
+        if (r.converged) {
+            last = std::move(r);
+            last_p = q;
+        }
+    }
+    std::printf("P seed %u index %d steps %d: %s; %d passes in all, %.1f s\n", seed, index, steps,
+                reached ? "FIXED POINT (checked again)" : "not converged", passes, seconds_since(t0));
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose [--seed S] [--count K] [--index I]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
     std::vector<std::string> sets;
-    int count = 16, index = -1, schedule = -1;
+    int count = 16, index = -1, schedule = -1, budget = 8002, steps = 2;
+    double K = 200;
+    std::vector<int> sources;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--index") == 0) index = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--schedule") == 0) schedule = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--set") == 0) sets.push_back(argv[i + 1]);
+        if (std::strcmp(argv[i], "--steps") == 0) steps = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--K") == 0) K = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--budget") == 0) budget = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--source") == 0) sources.push_back(std::atoi(argv[i + 1]));
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
@@ -512,6 +701,10 @@ int main(int argc, char** argv)
         trajectories(seed, index);
     else if (mode == "diagnose")
         diagnose(seed, index, schedule, sets);
+    else if (mode == "shrinking")
+        shrinking(seed, index, sources.empty() ? std::vector<int>{-1, 5} : sources, K, budget);
+    else if (mode == "path")
+        path(seed, index, steps);
     else if (mode == "coarse")
         coarse(seed, count);
     else

@@ -24,26 +24,38 @@ LIQ_DEVICE double CENDupdatefun(ModelConstantsRef mc, double m, double c, double
 LIQ_FMA_CLONES LIQ_DEVICE double gauss_legendre_CENDupdate(ModelConstantsRef mc, double a, double b, double c, double v)
 {
     const GaussLegendre21& rule = gauss_legendre21();
+    constexpr int kPairs = GaussLegendre21::kPairs;
+    constexpr int kNodes = 2 * kPairs + 1;
     const double mid = (a + b) * 0.5;
     const double half = (b - a) * 0.5;
-    // The 21 nodes in the order of the sum: the centre, then -x1, +x1, -x2, ...
-    // Their exponentials and powers are independent, so they are evaluated
-    // as two batches; each value is the one a single call would give.
-    constexpr int kNodes = 21;
+    // The nodes as the centre, then -x1 ... -x10, then +x1 ... +x10, so that
+    // each step below is one loop over independent values (vector units on
+    // the CPU, the divisions included); the exponentials and powers are two
+    // batches, each value the one a single call would give.
     double base[kNodes];
     double exponent[kNodes];
-    for (int k = 0; k < kNodes; ++k) {
-        const double m = k == 0 ? mid : ::fma(half, (k % 2 == 1 ? -1.0 : 1.0) * rule.node[(k - 1) / 2], mid);
-        base[k] = m + c;
-        exponent[k] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
+    base[0] = mid + c;
+    exponent[0] = normpdf_exponent(mid - mc->MSD_MMEAN, mc->MSD_MSTD);
+    for (int side = 0; side < 2; ++side) {
+        const double sign = side == 0 ? -1.0 : 1.0;
+        for (int i = 0; i < kPairs; ++i) {
+            const double m = ::fma(half, sign * rule.node[i], mid);
+            base[1 + side * kPairs + i] = m + c;
+            exponent[1 + side * kPairs + i] = normpdf_exponent(m - mc->MSD_MMEAN, mc->MSD_MSTD);
+        }
     }
     double power[kNodes];
     double density_exp[kNodes];
     batch::pow(base, mc->ONE_MINUS_RRA, power, kNodes);
     batch::exp(exponent, density_exp, kNodes);
+    double value[kNodes];
+    for (int k = 0; k < kNodes; ++k) value[k] = integrand(mc, density_exp[k], power[k], v);
 
-    double sum = ::fma(rule.centre_weight, integrand(mc, density_exp[0], power[0], v), 0.0);
-    for (int k = 1; k < kNodes; ++k)
-        sum = ::fma(rule.weight[(k - 1) / 2], integrand(mc, density_exp[k], power[k], v), sum);
+    // The sum in the rule's order: the centre, then -x1, +x1, -x2, ...
+    double sum = ::fma(rule.centre_weight, value[0], 0.0);
+    for (int i = 0; i < kPairs; ++i) {
+        sum = ::fma(rule.weight[i], value[1 + i], sum);
+        sum = ::fma(rule.weight[i], value[1 + kPairs + i], sum);
+    }
     return half * sum;
 }
