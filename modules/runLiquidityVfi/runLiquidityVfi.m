@@ -84,7 +84,12 @@
 %                        twice the plain solve's iterations of its own,
 %                        going on from where those solves stopped, the one
 %                        closest to the tolerances first, under each one's
-%                        second-regime weights. The damped
+%                        second-regime weights; then, within twice the
+%                        plain solve's iterations of its own, from the
+%                        anchor: P with every economic key at its baseline
+%                        value (grids and settings kept) solved from zero
+%                        and, when that is a fixed point, continued to P.
+%                        The damped
 %                        iteration has the same fixed points under any
 %                        weights: the first result that a plain solve of P
 %                        itself confirms as a fixed point is returned, with

@@ -385,7 +385,11 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         from zero and ended early when its errors stall; then, within twice
         the plain solve's passes of its own, going on from where those
         solves stopped, the one closest to the tolerances first, under each
-        one's second-regime weights. The damped
+        one's second-regime weights; then, within twice the plain solve's
+        passes of its own, from the anchor: ``params`` with every economic
+        key at its baseline value (grids and settings kept) solved from
+        zero and, when that is a fixed point, continued to ``params``. The
+        damped
         iteration has the same fixed points under any weights: the first
         result that a plain solve of ``params`` itself confirms as a fixed
         point is returned, with the parameters of ``params``. The result

@@ -1,5 +1,12 @@
 #include "solver/strategies/anchor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "solver/strategies/fixed_point.h"
+#include "solver/strategies/timed_solve.h"
+
 const std::vector<std::pair<const char*, double>> kAnchorValues = {
     {"rra", 2},
     {"beta", 0.954},
@@ -36,4 +43,36 @@ ParameterSet AnchorOf(const ParameterSet& p)
     ParameterSet anchor = p;
     for (const auto& [key, value] : kAnchorValues) SetScalar(anchor, key, value);
     return anchor;
+}
+
+SolveOutcome WalkFromAnchor(const ParameterSet& p, int useDevice, const PassHook* hook, PassBudget& budget,
+                            Solution& solution, bool& reached, StrategyReport& report, std::string& failure)
+{
+    reached = false;
+    const ParameterSet anchor = AnchorOf(p);
+    ParameterSet q = anchor;
+    SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
+    SolveOptions options;
+    options.quiet = true;
+    auto solved = std::make_unique<Solution>();
+    RouteStep step{"anchor", DescribeMove(p, q), "zero"};
+    SolveOutcome outcome = TimedSolve(q, useDevice, 0, options, *solved, step, failure);
+    report.route.push_back(step);
+    budget.left -= step.iterations;
+    bool anchored = false;
+    if (outcome == SolveOutcome::Solved && solved->info.converged) {
+        RouteStep check;
+        outcome = CheckFixedPoint(anchor, useDevice, *solved, anchored, check, failure);
+        report.route.push_back(check);
+        budget.left -= check.iterations;
+    }
+    if (outcome != SolveOutcome::Solved || !anchored) return outcome;
+    ContinuationSettings settings;
+    settings.hook = hook;
+    settings.anchor_name = "step " + std::to_string(report.route.size() - 1);
+    PassBudget walk{std::min(budget.left, static_cast<long>(ScalarOf(p, "maxiters")) + 1)};
+    const long granted = walk.left;
+    outcome = Continue(anchor, *solved, p, useDevice, settings, walk, solution, reached, report, failure);
+    budget.left -= granted - walk.left;
+    return outcome;
 }

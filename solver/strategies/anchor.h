@@ -9,10 +9,15 @@
 // path then leaves as little as p does.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "solver/pass_hook.h"
+#include "solver/solve.h"
+#include "solver/strategies/continuation.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/route.h"
 
 // (key, baseline value) of each economic key, in the parameter table's
 // order; toolbox/baseline_parameters.m holds the same values (a test keeps
@@ -20,3 +25,15 @@
 extern const std::vector<std::pair<const char*, double>> kAnchorValues;
 
 ParameterSet AnchorOf(const ParameterSet& p);
+
+// The anchor of p solved from zero under p's damping within `budget`,
+// without a stall rule (a solve from zero may stall for a thousand passes
+// and still converge: the baseline does), and checked as a fixed point of
+// the anchor; then, when it is one, continuation from it to p (its steps
+// with `hook`) within one plain solve's passes of what is left, more while
+// a step reaches a fixed point. Where the damping portfolio and going on
+// fail, p's fixed points can still lie a warm start or a few steps away
+// from the anchor's solution (docs/performance.md). `solution` is p's
+// result when `reached`; every solve is recorded in `report`.
+SolveOutcome WalkFromAnchor(const ParameterSet& p, int useDevice, const PassHook* hook, PassBudget& budget,
+                            Solution& solution, bool& reached, StrategyReport& report, std::string& failure);

@@ -91,43 +91,6 @@ struct Fallbacks {
     }
 };
 
-// The anchor of p solved from zero under p's damping, within `budget` and
-// without a stall rule (a solve from zero may stall for a thousand passes
-// and still converge: the baseline does), and checked as a fixed point of
-// the anchor; then, when it is one, continuation from it to p within one
-// plain solve's passes (more while a step reaches a fixed point). Where the
-// portfolio and going on fail, p's fixed points can still lie one warm
-// start or a few steps away from the anchor's solution (docs/performance.md).
-SolveOutcome FromTheAnchor(Fallbacks& f, const ParameterSet& anchor, PassBudget& budget, Solution& reached,
-                           bool& done)
-{
-    auto solved = std::make_unique<Solution>();
-    ParameterSet q = anchor;
-    SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
-    SolveOptions options;
-    options.quiet = true;
-    RouteStep step{"anchor", DescribeMove(f.p, q), "zero"};
-    SolveOutcome outcome = TimedSolve(q, f.useDevice, 0, options, *solved, step, f.failure);
-    f.report.route.push_back(step);
-    budget.left -= step.iterations;
-    bool anchored = false;
-    if (outcome == SolveOutcome::Solved && solved->info.converged) {
-        RouteStep check;
-        outcome = CheckFixedPoint(anchor, f.useDevice, *solved, anchored, check, f.failure);
-        f.report.route.push_back(check);
-        budget.left -= check.iterations;
-    }
-    f.print_route();
-    if (outcome != SolveOutcome::Solved || !anchored) return outcome;
-    ContinuationSettings settings;
-    settings.hook = &f.stalls.hook;
-    settings.anchor_name = "step " + std::to_string(f.report.route.size() - 1);
-    PassBudget walk{std::min(budget.left, static_cast<long>(ScalarOf(f.p, "maxiters")) + 1)};
-    outcome = Continue(anchor, *solved, f.p, f.useDevice, settings, walk, reached, done, f.report, f.failure);
-    f.print_route();
-    return outcome;
-}
-
 }  // namespace
 
 SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterval, const ParameterSet* start,
@@ -193,10 +156,10 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         outcome = f.run(u.q, static_cast<double>(more.left - 1), "going on", u.s.get(), u.step, more, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
     }
-    const ParameterSet anchor = AnchorOf(p);
-    if (!done && !DescribeMove(p, anchor).empty()) {
+    if (!done && !DescribeMove(p, AnchorOf(p)).empty()) {
         PassBudget from_anchor{kAnchorBudget * (static_cast<long>(solution.parms.maxiters) + 1)};
-        outcome = FromTheAnchor(f, anchor, from_anchor, *reached, done);
+        outcome = WalkFromAnchor(p, useDevice, &f.stalls.hook, from_anchor, *reached, done, report, failure);
+        f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }
     if (done) {

@@ -3,9 +3,9 @@
 // solve stops it reaches a fixed point of the calibration itself, through
 // the damping portfolio or the caller's start, with bits that depend on the
 // calibration and its start alone, or by going on from a schedule's solve
-// that ran out of passes; where nothing reaches one it returns the plain
-// result, not converged, within its budgets. The fast strategy is the
-// plain solve.
+// that ran out of passes, or from its anchor; where nothing reaches one it
+// returns the plain result, not converged, within its budgets. The fast
+// strategy is the plain solve.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -18,6 +18,7 @@
 #include "parameter_structs.h"
 #include "same_solution.h"
 #include "solver/solve_entry.h"
+#include "solver/strategies/anchor.h"
 #include "solver/strategies/parameter_set.h"
 #include "solver/strategies/continuation.h"
 #include "solver/strategies/portfolio.h"
@@ -166,33 +167,103 @@ TEST_F(SolveStrategies, RobustGoesOnFromTheClosestSolveThatDidNotConverge)
 }
 
 // With 301 passes nothing converges here, under p's damping, any of the
-// portfolio's, or going on. The result is the plain one, not converged, the
-// fallbacks spent no more than their budgets, and the warning names the
-// schedules and the step that went on.
+// portfolio's, going on, or from the anchor (whose own solve stops at 301
+// passes too). The result is the plain one, not converged, the fallbacks
+// spent no more than their budgets, and the warning names the schedules,
+// the step that went on and the anchor, where p is not its own anchor.
 TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
 {
-    const ParameterSet p = small({{"maxiters", 300}});
-    const auto plain = solve(p, Strategy::Plain);
-    ASSERT_FALSE(plain->info.converged);
-    const auto robust = solve(p, Strategy::Robust);
-    ExpectSameSolution(*robust, *plain);
-    EXPECT_FALSE(ResultConverged(*robust));
-    EXPECT_FALSE(robust->report.plain_converged);
-    int fallbacks = 0;
-    for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
-    EXPECT_GT(fallbacks, 0);
-    EXPECT_LE(fallbacks, (kFallbackBudget + kGoingOnBudget) * 301);
-    const std::string warning = SolveWarning(*robust);
-    EXPECT_EQ(warning.rfind("Not converged after 301 iterations (maxiters = 300): ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 301 passes, not converged; 2) damping "
-                           "with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb "
-                           "[0.9 0.7] from zero, "),
-              std::string::npos)
-        << warning;
-    EXPECT_NE(warning.find(") going on with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.7 0.7], "
-                           "UpdateWeightOldDefProb [0.7 0.7] from step 2, "),
-              std::string::npos)
-        << warning;
+    const struct {
+        const char* what;
+        ParameterSet p;
+        const char* anchor;  // what the warning says of the anchor's solve, or null
+    } cases[] = {
+        {"its own anchor", small({{"maxiters", 300}}), nullptr},
+        {"another anchor", small({{"maxiters", 300}, {"beta", 0.955}}), ") anchor with beta 0.954 from zero, 301 passes, "
+                                                                         "not converged"},
+    };
+    for (const auto& c : cases) {
+        const auto plain = solve(c.p, Strategy::Plain);
+        ASSERT_FALSE(plain->info.converged) << c.what;
+        const auto robust = solve(c.p, Strategy::Robust);
+        ExpectSameSolution(*robust, *plain);
+        EXPECT_FALSE(ResultConverged(*robust)) << c.what;
+        EXPECT_FALSE(robust->report.plain_converged) << c.what;
+        int fallbacks = 0;
+        for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
+        EXPECT_GT(fallbacks, 0) << c.what;
+        EXPECT_LE(fallbacks, (kFallbackBudget + kGoingOnBudget + (c.anchor ? kAnchorBudget : 0)) * 301) << c.what;
+        EXPECT_EQ(robust->report.route.back().purpose, c.anchor ? "anchor" : "going on") << c.what;
+        const std::string warning = SolveWarning(*robust);
+        EXPECT_EQ(warning.rfind("Not converged after 301 iterations (maxiters = 300): ", 0), 0u) << warning;
+        EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 301 passes, not converged; 2) damping "
+                               "with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.9 0.7], UpdateWeightOldDefProb "
+                               "[0.9 0.7] from zero, "),
+                  std::string::npos)
+            << warning;
+        EXPECT_NE(warning.find(") going on with UpdateWeightOldV [0.5 0.5], UpdateWeightOldQ [0.7 0.7], "
+                               "UpdateWeightOldDefProb [0.7 0.7] from step 2, "),
+                  std::string::npos)
+            << warning;
+        if (c.anchor) EXPECT_NE(warning.find(c.anchor), std::string::npos) << warning;
+    }
+}
+
+// From the anchor: its solve from zero (here the calibration of the start
+// above, beta at its baseline 0.954), its check, and continuation to p, which
+// gives the same bits as the continuation from that calibration's plain
+// solve handed over as the start, on any number of threads.
+TEST_F(SolveStrategies, FromTheAnchorIsTheContinuationFromTheAnchorsOwnSolution)
+{
+    // The anchor converges from zero in 1,999 passes, p in 2,038.
+    const ParameterSet p = small({{"beta", 0.955}, {"maxiters", 2010}});
+    const ParameterSet p0 = small({{"beta", 0.954}});
+    EXPECT_EQ(DescribeMove(p0, AnchorOf(p)), "");
+    const auto s0 = solve(p0, Strategy::Plain);
+    const auto started = solve(p, Strategy::Robust, &p0, s0.get());
+    ASSERT_EQ(purposes(started->report), (std::vector<std::string>{"plain", "continuation", "check"}));
+    for (int threads : {1, 3}) {
+        omp_set_num_threads(threads);
+        StallRun run;
+        run.errtolV = ScalarOf(p, "errtolV");
+        run.errtolQ = ScalarOf(p, "errtolQ");
+        PassHook hook;
+        AddStallCheck(hook, run);
+        PassBudget budget{kAnchorBudget * 2011};
+        Solution s;
+        bool reached = false;
+        StrategyReport report;
+        std::string failure;
+        ASSERT_EQ(WalkFromAnchor(p, 0, &hook, budget, s, reached, report, failure), SolveOutcome::Solved) << failure;
+        ASSERT_TRUE(reached) << RouteSummary(report);
+        EXPECT_EQ(purposes(report), (std::vector<std::string>{"anchor", "check", "continuation", "check"}));
+        EXPECT_EQ(report.route[0].moved, "beta 0.954");
+        EXPECT_EQ(report.route[2].start, "step 1");
+        EXPECT_EQ(report.route[0].iterations, s0->iter);
+        EXPECT_EQ(budget.left, kAnchorBudget * 2011 - report.route[0].iterations - report.route[1].iterations -
+                                   report.route[2].iterations - report.route[3].iterations);
+        ExpectSameSolution(s, *started);
+    }
+}
+
+TEST(StrategyAnchor, HoldsTheBaselineValuesOfTheEconomicKeysAndLeavesTheRestAsItIs)
+{
+    const auto baseline = fixtures::example_values("baseline_parameters.m");
+    auto baseline_value = [&](const std::string& key) {
+        for (const auto& [k, v] : baseline)
+            if (k == key) return v.at(0);
+        ADD_FAILURE() << key << " is no key of baseline_parameters.m";
+        return 0.0;
+    };
+    for (const auto& [key, value] : kAnchorValues) EXPECT_EQ(value, baseline_value(key)) << key;
+    // p moves economic keys and grid and iteration settings: only the
+    // economic ones return to the baseline.
+    const ParameterSet p = small({{"beta", 0.96}, {"rra", 3}, {"maxiters", 77}, {"bmax", 1.2}});
+    const ParameterSet anchor = AnchorOf(p);
+    EXPECT_EQ(ScalarOf(anchor, "beta"), 0.954);
+    EXPECT_EQ(ScalarOf(anchor, "rra"), 2);
+    for (const char* kept : {"maxiters", "bmax", "gridsize_b", "gridsize_tfp", "errtolQ", "UpdateRegimeIter"})
+        EXPECT_EQ(ScalarOf(anchor, kept), ScalarOf(p, kept)) << kept;
 }
 
 // A schedule writes the last regime's weights (and, when it says so, the
