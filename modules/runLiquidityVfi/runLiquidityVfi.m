@@ -196,9 +196,9 @@
 %     strategy         'plain', 'robust' or 'fast'
 %     route            an n x 1 structure, one element per solve the
 %                      strategy ran: purpose ('plain', 'check',
-%                      'continuation', 'damping'), moved (the parameters
-%                      it moved away from P, with their values: a
-%                      damping schedule's weights), start
+%                      'continuation', 'damping', 'going on', 'anchor'),
+%                      moved (the parameters it moved away from P, with
+%                      their values: a damping schedule's weights), start
 %                      ('zero', 'the start', 'step k', ...), iterations,
 %                      converged (the loop's own test), seconds
 %     plain_converged  the plain solve of P converged (for the robust
