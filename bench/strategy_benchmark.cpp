@@ -91,12 +91,21 @@ struct Run {
     bool converged = false;
 };
 
-Run solve(const ParameterSet& p, Strategy strategy, const Solution* guess = nullptr)
+// With `guess`, a warm start; with `start` and `start_solution`, the robust
+// strategy's explicit start.
+Run solve(const ParameterSet& p, Strategy strategy, const Solution* guess = nullptr,
+          const ParameterSet* start = nullptr, const Solution* start_solution = nullptr)
 {
     StrategyOptions o;
     o.strategy = strategy;
     const ParmView g = guess ? GuessOf(*guess) : ParmView();
     if (guess) o.initial_guess = &g;
+    const ParmView sp = start ? ViewOf(*start) : ParmView();
+    const ParmView ss = start ? GuessOf(*start_solution) : ParmView();
+    if (start) {
+        o.start_parameters = &sp;
+        o.start_solution = &ss;
+    }
     Run r;
     std::string failure;
     const auto t0 = std::chrono::steady_clock::now();
@@ -637,21 +646,7 @@ void path(unsigned seed, int index, int steps)
             const double b = ScalarOf(base, key);
             SetScalar(q, key, t == steps ? value : b + (value - b) * t / steps);
         }
-        StrategyOptions o;
-        o.strategy = Strategy::Robust;
-        const ParmView sp = ViewOf(last_p), ss = GuessOf(*last.s);
-        o.start_parameters = &sp;
-        o.start_solution = &ss;
-        Run r;
-        std::string failure;
-        const auto t1 = std::chrono::steady_clock::now();
-        if (SolveWithStrategy(ViewOf(q), 0, 0, o, *r.s, failure) != SolveOutcome::Solved) {
-            std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
-            std::exit(1);
-        }
-        r.seconds = seconds_since(t1);
-        for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
-        r.converged = ResultConverged(*r.s);
+        Run r = solve(q, Strategy::Robust, nullptr, &last_p, last.s.get());
         passes += r.passes;
         std::printf("  step %d of %d (%s): %s, %d passes, %.1f s\n", t, steps, DescribeMove(base, q).c_str(),
                     r.converged ? "fixed point" : "not converged", r.passes, r.seconds);
