@@ -84,6 +84,24 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A quiet solve of p with `hook`, from zero or from `guess`, into `s`;
+// returns its seconds and exits when the solve fails.
+double hooked_solve(const ParameterSet& p, const PassHook& hook, Solution& s, const Solution* guess = nullptr)
+{
+    const ParmView g = guess ? GuessOf(*guess) : ParmView();
+    SolveOptions options;
+    options.hook = &hook;
+    options.quiet = true;
+    if (guess) options.initial_guess = &g;
+    RouteStep step;
+    std::string failure;
+    if (TimedSolve(p, 0, 0, options, s, step, failure) != SolveOutcome::Solved) {
+        std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
+        std::exit(1);
+    }
+    return step.seconds;
+}
+
 struct Run {
     std::unique_ptr<Solution> s = std::make_unique<Solution>();
     double seconds = 0;
@@ -410,11 +428,7 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
     {
         ParameterSet one = p;
         SetScalar(one, "maxiters", 0);
-        RouteStep step;
-        std::string failure;
-        SolveOptions quiet;
-        quiet.quiet = true;
-        if (TimedSolve(one, 0, 0, quiet, first, step, failure) != SolveOutcome::Solved) std::exit(1);
+        hooked_solve(one, PassHook(), first);
     }
     SolveConstants constants;
     if (UploadConstants(first.parms, 0, constants)) std::exit(1);
@@ -430,22 +444,14 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
         errs.push_back(e);
         return 0;
     };
-    SolveOptions options;
-    options.hook = &hook;
-    options.quiet = true;
     Solution s;
-    RouteStep step;
-    std::string failure;
-    if (TimedSolve(p, 0, 0, options, s, step, failure) != SolveOutcome::Solved) {
-        std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
-        std::exit(1);
-    }
+    const double seconds = hooked_solve(p, hook, s);
     const std::vector<double> sc = scores(s);
     const double best = sc.empty() ? NAN : *std::min_element(sc.begin(), sc.end());
     const size_t at = sc.empty() ? 0 : static_cast<size_t>(std::min_element(sc.begin(), sc.end()) - sc.begin());
     std::printf("D seed %u index %d schedule %d %s: %s; %d passes %s %.1f s; best score %.4g at pass %zu, last %.4g\n",
                 seed, index, schedule, DescribeMove(p0, p).c_str(), Describe(c).c_str(), s.info.iterations, s.info.converged ? "converged" : "not converged",
-                step.seconds, best, at + 1, sc.empty() ? NAN : sc.back());
+                seconds, best, at + 1, sc.empty() ? NAN : sc.back());
     std::printf("  score every 100 passes:");
     for (size_t k = 99; k < sc.size(); k += 100) std::printf(" %.3g", sc[k]);
     std::printf("\n");
@@ -556,13 +562,8 @@ void shrinking(unsigned seed, int index, const std::vector<int>& sources, double
             }
             return 0;
         };
-        SolveOptions options;
-        options.hook = &hook;
-        options.quiet = true;
         Solution s;
-        RouteStep step;
-        std::string failure;
-        if (TimedSolve(q, 0, 0, options, s, step, failure) != SolveOutcome::Solved) std::exit(1);
+        hooked_solve(q, hook, s);
         if (best.parms.gridsize_b == 0) best.parms = s.parms;
         source_passes += s.info.iterations;
         std::printf("  source schedule %d: %d passes %s, best so far %.4g (pass %d of this solve)\n", k,
@@ -597,15 +598,8 @@ void shrinking(unsigned seed, int index, const std::vector<int>& sources, double
         };
         ParameterSet r = q;
         SetScalar(r, "maxiters", left - 1);
-        const ParmView g = GuessOf(from);
-        SolveOptions options;
-        options.hook = &hook;
-        options.quiet = true;
-        options.initial_guess = &g;
         Solution s;
-        RouteStep step;
-        std::string failure;
-        if (TimedSolve(r, 0, 0, options, s, step, failure) != SolveOutcome::Solved) std::exit(1);
+        hooked_solve(r, hook, s, &from);
         left -= s.info.iterations;
         k0 += s.info.iterations;
         if (!s.info.converged) break;
