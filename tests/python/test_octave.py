@@ -1,6 +1,8 @@
 """Python against the Octave modules: the same solution to the bit, the same
 refusals, the same baseline, and .mat files that cross in both directions."""
 
+import warnings
+
 import numpy as np
 import pytest
 import scipy.io
@@ -40,13 +42,18 @@ def test_python_and_octave_solve_to_the_same_bits_and_exchange_mat_files(tmp_pat
 
 
 # The plain solve stops at maxiters; the portfolio's first schedule reaches a fixed point, or (1,001
-# passes) no schedule does and going on from one of them does.
-@pytest.mark.parametrize("changes", [dict(beta=0.955, maxiters=1800), dict(maxiters=1000)],
-                         ids=["through the damping portfolio", "going on"])
-def test_a_robust_solve_gives_the_same_bits_and_route_in_octave(tmp_path, changes):
+# passes) no schedule does and going on from one of them does, or (301 passes) nothing does, the
+# anchor's solve included.
+@pytest.mark.parametrize("changes, converged", [(dict(beta=0.955, maxiters=1800), True), (dict(maxiters=1000), True),
+                                                (dict(beta=0.955, maxiters=300), False)],
+                         ids=["through the damping portfolio", "going on", "to the anchor"])
+def test_a_robust_solve_gives_the_same_bits_and_route_in_octave(tmp_path, changes, converged):
     p = small(**changes)
-    ours = lv.solve(p, threads=2, strategy="robust")
-    assert ours.converged and not ours.info.plain_converged
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", lv.NotConvergedWarning)
+        ours = lv.solve(p, threads=2, strategy="robust")
+    assert ours.converged == converged and not ours.info.plain_converged
+    assert (ours.info.route[-1]["purpose"] == "anchor") != converged
     printed = run_octave(
         octave_small("".join(f"p.{k} = {v!r}; " for k, v in changes.items()))
         + """
