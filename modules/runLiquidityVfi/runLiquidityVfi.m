@@ -89,14 +89,13 @@
 %                        anchor: P with every economic key at its baseline
 %                        value (grids and settings kept) solved from zero
 %                        and, when that is a fixed point, continued to P.
-%                        The damped
-%                        iteration has the same fixed points under any
-%                        weights: the first result that a plain solve of P
-%                        itself confirms as a fixed point is returned, with
-%                        P's parameters. The result depends on P and
-%                        StartFrom alone, not on what ran before or the
-%                        thread count; the tolerances and the model are
-%                        never changed. 'fast' is the plain solve (no
+%                        The damped iteration has the same fixed points
+%                        under any weights: the first result that a plain
+%                        solve of P itself confirms as a fixed point is
+%                        returned, with P's parameters. The result depends
+%                        on P and StartFrom alone, not on what ran before
+%                        or the thread count; the tolerances and the model
+%                        are never changed. 'fast' is the plain solve (no
 %                        acceleration measured was faster; see
 %                        docs/performance.md).
 %                      StartFrom  struct('p', p0, 'out', out0): a

@@ -389,10 +389,9 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         passes of its own, from the anchor: ``params`` with every economic
         key at its baseline value (grids and settings kept) solved from
         zero and, when that is a fixed point, continued to ``params``. The
-        damped
-        iteration has the same fixed points under any weights: the first
-        result that a plain solve of ``params`` itself confirms as a fixed
-        point is returned, with the parameters of ``params``. The result
+        damped iteration has the same fixed points under any weights: the
+        first result that a plain solve of ``params`` itself confirms as a
+        fixed point is returned, with the parameters of ``params``. The result
         depends on ``params`` and ``start`` alone. ``"fast"``: the plain
         solve (no acceleration measured was faster).
     start : (params0, solution0), optional
