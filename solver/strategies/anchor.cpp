@@ -1,6 +1,5 @@
 #include "solver/strategies/anchor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -70,9 +69,6 @@ SolveOutcome WalkFromAnchor(const ParameterSet& p, int useDevice, const PassHook
     ContinuationSettings settings;
     settings.hook = hook;
     settings.anchor_name = "step " + std::to_string(report.route.size() - 1);
-    PassBudget walk{std::min(budget.left, static_cast<long>(ScalarOf(p, "maxiters")) + 1)};
-    const long granted = walk.left;
-    outcome = Continue(anchor, *solved, p, useDevice, settings, walk, solution, reached, report, failure);
-    budget.left -= granted - walk.left;
-    return outcome;
+    settings.most_passes = static_cast<long>(ScalarOf(p, "maxiters")) + 1;
+    return Continue(anchor, *solved, p, useDevice, settings, budget, solution, reached, report, failure);
 }

@@ -1,5 +1,6 @@
 #include "solver/strategies/continuation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -47,9 +48,11 @@ std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
     return text;
 }
 
-SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
-                      int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
-                      bool& reached, StrategyReport& report, std::string& failure)
+namespace {
+
+SolveOutcome walk(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
+                  int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
+                  bool& reached, StrategyReport& report, std::string& failure)
 {
     reached = false;
     // The last fixed point on the way and where it lies.
@@ -99,4 +102,18 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
         stride *= 2;
     }
     return SolveOutcome::Solved;
+}
+
+}  // namespace
+
+SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solution, const ParameterSet& target,
+                      int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
+                      bool& reached, StrategyReport& report, std::string& failure)
+{
+    PassBudget share{std::min(budget.left, settings.most_passes)};
+    const long granted = share.left;
+    const SolveOutcome outcome =
+        walk(anchor, anchor_solution, target, useDevice, settings, share, solution, reached, report, failure);
+    budget.left -= granted - share.left;
+    return outcome;
 }

@@ -6,6 +6,7 @@
 // succeeds doubles it. The last step solves the target itself.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "solver/pass_hook.h"
@@ -25,10 +26,14 @@ struct ContinuationSettings {
     int max_solves = 24;       // solves of the steps, checks not counted
     std::string anchor_name = "the start";  // how the route names the start of the first step
     const PassHook* hook = nullptr;  // stall check of the steps, or null
+    // The most passes of the budget the walk may start solves with (more
+    // only while its last step reached a fixed point).
+    long most_passes = std::numeric_limits<long>::max();
 };
 
 // Walks from `anchor` (solved by `anchor_solution`) to `target`, recording
-// every solve in `report` and charging its passes to `budget`. `solution` is
+// every solve in `report` and charging its passes to `budget`, of which it
+// may use settings.most_passes. `solution` is
 // the target's result when `reached` (then it passed the fixed-point
 // check). Returns the outcome of the last solve; anything but Solved ends
 // the walk.

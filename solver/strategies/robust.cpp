@@ -120,10 +120,8 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         ContinuationSettings settings;
         settings.hook = &f.stalls.hook;
         // The passes of one plain solve, so that the portfolio keeps its share.
-        PassBudget walk{std::min(f.budget.left, static_cast<long>(solution.parms.maxiters) + 1)};
-        const long granted = walk.left;
-        outcome = Continue(*start, *start_solution, p, useDevice, settings, walk, *reached, done, report, failure);
-        f.budget.left -= granted - walk.left;
+        settings.most_passes = static_cast<long>(solution.parms.maxiters) + 1;
+        outcome = Continue(*start, *start_solution, p, useDevice, settings, f.budget, *reached, done, report, failure);
         f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }
