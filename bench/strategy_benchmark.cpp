@@ -7,6 +7,7 @@
 //        strategy_benchmark trajectories|diagnose --seed S --index I [--schedule K] [--set key=v1,v2 ...]
 //        strategy_benchmark shrinking --seed S --index I [--source K ...] [--K K] [--budget B]
 //        strategy_benchmark path --seed S --index I [--steps N]
+//        strategy_benchmark edges --seed S --index I [--first K] [--leg1 robust] [--leg2 robust]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -40,6 +41,13 @@
 //   path           another: continuation from the baseline to calibration
 //                  I in N equal steps (default 2), each solved by the robust
 //                  strategy from the last fixed point reached;
+//   edges          another: from p's anchor to p along the edges of the
+//                  rectangle p's two keys span, for each order of the keys
+//                  (--first K: key K, 0 or 1, alone): the corner, the
+//                  anchor with only the first key moved, from the anchor's
+//                  solution, then p from the corner's fixed point; each leg
+//                  by the continuation alone or (--leg1, --leg2 robust) by
+//                  the whole robust route (see the function);
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -66,6 +74,7 @@
 #include "neighbourhood.h"
 #include "parameter_structs.h"
 #include "solver/strategies/parameter_set.h"
+#include "solver/strategies/anchor.h"
 #include "solver/strategies/continuation.h"
 #include "solver/strategies/portfolio.h"
 #include "solver/kernels/state_index.h"
@@ -655,17 +664,116 @@ void path(unsigned seed, int index, int steps)
     std::printf("P seed %u index %d steps %d: %s; %d passes in all, %.1f s\n", seed, index, steps,
                 reached ? "FIXED POINT (checked again)" : "not converged", passes, seconds_since(t0));
 }
+
+// A leg of a walk: `to` from `from`, solved by `from_solution`. Either by the
+// whole robust route with `from` as its explicit start, or by the
+// continuation alone as the anchor's stage runs it: its steps under the
+// stall rule, within one plain solve's passes, more while a step reaches a
+// fixed point.
+Run leg(const ParameterSet& from, const Solution& from_solution, const ParameterSet& to, bool robust)
+{
+    if (robust) return solve(to, Strategy::Robust, nullptr, &from, &from_solution);
+    StallRun stalls;
+    stalls.errtolV = ScalarOf(to, "errtolV");
+    stalls.errtolQ = ScalarOf(to, "errtolQ");
+    PassHook hook;
+    AddStallCheck(hook, stalls);
+    ContinuationSettings settings;
+    settings.hook = &hook;
+    settings.most_passes = static_cast<long>(ScalarOf(to, "maxiters")) + 1;
+    PassBudget budget{settings.most_passes};
+    Run r;
+    StrategyReport report;
+    bool reached = false;
+    std::string failure;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (Continue(from, from_solution, to, 0, settings, budget, *r.s, reached, report, failure) !=
+        SolveOutcome::Solved) {
+        std::fprintf(stderr, "solve failed: %s\n", failure.c_str());
+        std::exit(1);
+    }
+    r.seconds = seconds_since(t0);
+    r.s->report = std::move(report);
+    for (const RouteStep& step : r.s->report.route) r.passes += step.iterations;
+    r.converged = reached;
+    return r;
+}
+
+// Another candidate: around the straight line from p's anchor to p, along
+// the edges of the rectangle p's two keys span, where the straight line may
+// cross a region in which the fixed points the iteration reaches end. For
+// each order of the keys (or --first K alone): the corner, the anchor with
+// only the first key at p's value, solved plainly from zero (whether the
+// corner is hard itself); leg 1, the corner from the anchor's solution;
+// leg 2, p from the corner's fixed point: leg 1's, and when that fails to
+// lead to p the plain solve's if it is another one. Each leg by the
+// continuation alone or, with `robust1` / `robust2`, by the whole robust
+// route; every result judged by its own calibration's fixed-point check.
+void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
+{
+    const Calibration c = Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    const ParameterSet anchor = AnchorOf(p);
+    std::printf("# edges seed %u index %d: %s, leg 1 by %s, leg 2 by %s, %d threads\n", seed, index,
+                Describe(c).c_str(), robust1 ? "the robust route" : "continuation",
+                robust2 ? "the robust route" : "continuation", omp_get_max_threads());
+    const Run a = solve(anchor, Strategy::Robust);
+    std::printf("  the anchor: %s, %d passes, %.1f s\n", a.converged ? "fixed point" : "not converged", a.passes,
+                a.seconds);
+    if (!a.converged) return;
+    for (int k = 0; k < 2; ++k) {
+        if (first >= 0 && k != first) continue;
+        const auto t0 = std::chrono::steady_clock::now();
+        ParameterSet corner = anchor;
+        SetScalar(corner, c.moves[static_cast<size_t>(k)].first, c.moves[static_cast<size_t>(k)].second);
+        const std::string moved = DescribeMove(anchor, corner);
+        const Run zero = solve(corner, Strategy::Plain);
+        const bool zero_fixed = zero.converged && fixed_point(corner, *zero.s);
+        std::printf("  corner %s from zero: %s, %d passes, %.1f s\n", moved.c_str(),
+                    zero_fixed ? "fixed point" : zero.converged ? "converged, no fixed point" : "not converged",
+                    zero.passes, zero.seconds);
+        const Run one = leg(anchor, *a.s, corner, robust1);
+        const bool one_fixed = one.converged && fixed_point(corner, *one.s);
+        std::printf("  leg 1, the anchor to the corner: %s, %d passes, %.1f s\n",
+                    one_fixed ? "fixed point (checked again)" : "not reached", one.passes, one.seconds);
+        print_route(one.s->report);
+        int passes = a.passes + zero.passes + one.passes;
+        std::vector<std::pair<const char*, const Solution*>> starts;
+        if (one_fixed) starts.emplace_back("leg 1's", one.s.get());
+        if (zero_fixed && !(one_fixed && same_bits(*one.s, *zero.s))) starts.emplace_back("the plain solve's", zero.s.get());
+        bool reached = false;
+        std::string how = "no corner";
+        for (const auto& [name, from] : starts) {
+            const Run two = leg(corner, *from, p, robust2);
+            reached = two.converged && fixed_point(p, *two.s);
+            passes += two.passes;
+            how = std::string("from ") + name;
+            std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s\n", name,
+                        reached ? "FIXED POINT of p (checked again)" : "not reached", two.passes, two.seconds);
+            print_route(two.s->report);
+            std::fflush(stdout);
+            if (reached) break;
+        }
+        std::printf("E seed %u index %d first %s: corner from zero %s, leg 1 %s, p %s (%s); %d passes with the "
+                    "anchor's, %.1f s after it\n",
+                    seed, index, c.moves[static_cast<size_t>(k)].first.c_str(), zero_fixed ? "yes" : "no",
+                    one_fixed ? "yes" : "no", reached ? "FIXED POINT" : "not reached", how.c_str(), passes,
+                    seconds_since(t0));
+        std::fflush(stdout);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path [--seed S] [--count K] [--index I]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path|edges [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
     std::vector<std::string> sets;
-    int count = 16, index = -1, schedule = -1, budget = 8002, steps = 2;
+    int count = 16, index = -1, schedule = -1, budget = 8002, steps = 2, first = -1;
+    bool robust1 = false, robust2 = false;
     double K = 200;
     std::vector<int> sources;
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -678,6 +786,9 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--K") == 0) K = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--budget") == 0) budget = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--source") == 0) sources.push_back(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--first") == 0) first = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--leg1") == 0) robust1 = std::strcmp(argv[i + 1], "robust") == 0;
+        if (std::strcmp(argv[i], "--leg2") == 0) robust2 = std::strcmp(argv[i + 1], "robust") == 0;
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
@@ -694,6 +805,8 @@ int main(int argc, char** argv)
         shrinking(seed, index, sources.empty() ? std::vector<int>{-1, 5} : sources, K, budget);
     else if (mode == "path")
         path(seed, index, steps);
+    else if (mode == "edges")
+        edges(seed, index, first, robust1, robust2);
     else if (mode == "coarse")
         coarse(seed, count);
     else
