@@ -146,12 +146,15 @@ Run solve(const ParameterSet& p, Strategy strategy, const Solution* guess = null
     return r;
 }
 
-// An independent check: a plain solve from the result converges within two passes.
-bool fixed_point(const ParameterSet& p, const Solution& s)
+// An independent check: a plain solve from the result converges within two
+// passes (`passes`, if given: how many it took).
+bool fixed_point(const ParameterSet& p, const Solution& s, int* passes = nullptr)
 {
     ParameterSet check = p;
     SetScalar(check, "maxiters", 1);
-    return solve(check, Strategy::Plain, &s).converged;
+    const Run r = solve(check, Strategy::Plain, &s);
+    if (passes) *passes = r.passes;
+    return r.converged;
 }
 
 // The exact moments of a solution; false when its chain cannot be analysed.
@@ -203,12 +206,14 @@ void print_route(const StrategyReport& r)
         const RouteStep& s = r.route[i];
         if (s.purpose == "check") continue;
         const bool checked = i + 1 < r.route.size() && r.route[i + 1].purpose == "check";
+        const std::string verdict = !s.converged ? "not converged"
+                                    : !checked   ? "converged"
+                                    : (r.route[i + 1].converged ? "fixed point" : "converged, no fixed point") +
+                                          std::string(" (check ") + std::to_string(r.route[i + 1].iterations) +
+                                          " passes)";
         std::printf("    %2zu %-12s %-52s from %-12s %5d passes %7.1f s  %s\n", i + 1, s.purpose.c_str(),
                     s.moved.empty() ? "-" : s.moved.c_str(), s.start.c_str(), s.iterations, s.seconds,
-                    !s.converged ? "not converged"
-                    : !checked   ? "converged"
-                    : r.route[i + 1].converged ? "fixed point"
-                                               : "converged, no fixed point");
+                    verdict.c_str());
     }
 }
 
@@ -745,11 +750,16 @@ void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
         std::string how = "no corner";
         for (const auto& [name, from] : starts) {
             const Run two = leg(corner, *from, p, robust2);
-            reached = two.converged && fixed_point(p, *two.s);
+            int check = 0;
+            reached = two.converged && fixed_point(p, *two.s, &check);
             passes += two.passes;
             how = std::string("from ") + name;
-            std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s\n", name,
-                        reached ? "FIXED POINT of p (checked again)" : "not reached", two.passes, two.seconds);
+            Moments m;
+            const bool have = reached && moments(*two.s, m);
+            std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s; checked again: %d "
+                        "passes; defaults/yr %.4f %%, spread %.2f bp\n",
+                        name, reached ? "FIXED POINT of p" : "not reached", two.passes, two.seconds, check,
+                        have ? 100 * moment(m, "defaults_per_year") : NAN, have ? moment(m, "spread_mean_bp") : NAN);
             print_route(two.s->report);
             std::fflush(stdout);
             if (reached) break;
