@@ -754,12 +754,12 @@ void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
             reached = two.converged && fixed_point(p, *two.s, &check);
             passes += two.passes;
             how = std::string("from ") + name;
+            std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s\n", name,
+                        reached ? "FIXED POINT of p" : "not reached", two.passes, two.seconds);
             Moments m;
-            const bool have = reached && moments(*two.s, m);
-            std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s; checked again: %d "
-                        "passes; defaults/yr %.4f %%, spread %.2f bp\n",
-                        name, reached ? "FIXED POINT of p" : "not reached", two.passes, two.seconds, check,
-                        have ? 100 * moment(m, "defaults_per_year") : NAN, have ? moment(m, "spread_mean_bp") : NAN);
+            if (reached && moments(*two.s, m))
+                std::printf("    checked again in %d passes; defaults/yr %.4f %%, spread %.2f bp\n", check,
+                            100 * moment(m, "defaults_per_year"), moment(m, "spread_mean_bp"));
             print_route(two.s->report);
             std::fflush(stdout);
             if (reached) break;
