@@ -745,7 +745,8 @@ void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
         int passes = a.passes + zero.passes + one.passes;
         std::vector<std::pair<const char*, const Solution*>> starts;
         if (one_fixed) starts.emplace_back("leg 1's", one.s.get());
-        if (zero_fixed && !(one_fixed && same_bits(*one.s, *zero.s))) starts.emplace_back("the plain solve's", zero.s.get());
+        if (zero_fixed && !(one_fixed && same_bits(*one.s, *zero.s)))
+            starts.emplace_back("the plain solve's", zero.s.get());
         bool reached = false;
         std::string how = "no corner";
         for (const auto& [name, from] : starts) {
