@@ -44,31 +44,46 @@ ParameterSet AnchorOf(const ParameterSet& p)
     return anchor;
 }
 
-SolveOutcome WalkFromAnchor(const ParameterSet& p, int useDevice, const PassHook* hook, PassBudget& budget,
-                            Solution& solution, bool& reached, StrategyReport& report, std::string& failure)
+std::vector<ParameterSet> EdgesOf(const ParameterSet& p)
+{
+    const ParameterSet anchor = AnchorOf(p);
+    std::vector<ParameterSet> edges;
+    for (const auto& [key, value] : kAnchorValues) {
+        const double own = ScalarOf(p, key);
+        if (own == value || std::isnan(own)) continue;
+        ParameterSet edge = anchor;
+        SetScalar(edge, key, own);
+        edges.push_back(std::move(edge));
+    }
+    if (edges.size() < 2) edges.clear();
+    return edges;
+}
+
+SolveOutcome WalkFrom(const ParameterSet& from, const char* purpose, const ParameterSet& p, int useDevice,
+                      const PassHook* hook, PassBudget& budget, Solution& solution, bool& reached,
+                      StrategyReport& report, std::string& failure)
 {
     reached = false;
-    const ParameterSet anchor = AnchorOf(p);
-    ParameterSet q = anchor;
+    ParameterSet q = from;
     SetScalar(q, "maxiters", std::fmin(ScalarOf(q, "maxiters"), static_cast<double>(budget.left - 1)));
     SolveOptions options;
     options.quiet = true;
     auto solved = std::make_unique<Solution>();
-    RouteStep step{"anchor", DescribeMove(p, q), "zero"};
+    RouteStep step{purpose, DescribeMove(p, q), "zero"};
     SolveOutcome outcome = TimedSolve(q, useDevice, 0, options, *solved, step, failure);
     report.route.push_back(step);
     budget.left -= step.iterations;
-    bool anchored = false;
+    bool fixed = false;
     if (outcome == SolveOutcome::Solved && solved->info.converged) {
         RouteStep check;
-        outcome = CheckFixedPoint(anchor, useDevice, *solved, anchored, check, failure);
+        outcome = CheckFixedPoint(from, useDevice, *solved, fixed, check, failure);
         report.route.push_back(check);
         budget.left -= check.iterations;
     }
-    if (outcome != SolveOutcome::Solved || !anchored) return outcome;
+    if (outcome != SolveOutcome::Solved || !fixed) return outcome;
     ContinuationSettings settings;
     settings.hook = hook;
     settings.anchor_name = "step " + std::to_string(report.route.size() - 1);
     settings.most_passes = static_cast<long>(ScalarOf(p, "maxiters")) + 1;
-    return Continue(anchor, *solved, p, useDevice, settings, budget, solution, reached, report, failure);
+    return Continue(from, *solved, p, useDevice, settings, budget, solution, reached, report, failure);
 }

@@ -1,6 +1,7 @@
-// The anchor of a calibration: where the robust strategy's last fallback
-// starts, when neither p's own plain solve, its caller's start, the damping
-// portfolio nor going on gives a fixed point, and from which it walks to p.
+// The anchor of a calibration and the edges of the box between it and p:
+// where the robust strategy's last fallbacks start, when neither p's own
+// plain solve, its caller's start, the damping portfolio nor going on gives
+// a fixed point, and from which they walk to p.
 // It is p with every economic key (preferences, the m shock, default, the
 // bond market, long-term debt, the exogenous processes) at its baseline
 // value, and p's grids and iteration settings unchanged: a fixed function of
@@ -26,14 +27,22 @@ extern const std::vector<std::pair<const char*, double>> kAnchorValues;
 
 ParameterSet AnchorOf(const ParameterSet& p);
 
-// The anchor of p solved from zero under p's damping within `budget`,
-// without a stall rule (a solve from zero may stall for a thousand passes
-// and still converge: the baseline does), and checked as a fixed point of
-// the anchor; then, when it is one, continuation from it to p (its steps
-// with `hook`) within one plain solve's passes of what is left, more while
-// a step reaches a fixed point. Where the damping portfolio and going on
-// fail, p's fixed points can still lie a warm start or a few steps away
-// from the anchor's solution (docs/performance.md). `solution` is p's
-// result when `reached`; every solve is recorded in `report`.
-SolveOutcome WalkFromAnchor(const ParameterSet& p, int useDevice, const PassHook* hook, PassBudget& budget,
-                            Solution& solution, bool& reached, StrategyReport& report, std::string& failure);
+// The edges of the box between p's anchor and p: for each economic key on
+// which p differs from its anchor, in the order of kAnchorValues, the anchor
+// with that key alone moved to p's value. None when p moves fewer than two
+// (then the only edge is p itself, or the anchor).
+std::vector<ParameterSet> EdgesOf(const ParameterSet& p);
+
+// `from` (p's anchor or an edge, named `purpose` in the route) solved from
+// zero under p's damping within `budget`, without a stall rule (a solve from
+// zero may stall for a thousand passes and still converge: the baseline
+// does), and checked as a fixed point of `from`; then, when it is one,
+// continuation from it to p (its steps with `hook`) within one plain solve's
+// passes of what is left, more while a step reaches a fixed point. Where the
+// damping portfolio and going on fail, p's fixed points can still lie a warm
+// start or a few steps away from such a solution (docs/performance.md).
+// `solution` is p's result when `reached`; every solve is recorded in
+// `report`.
+SolveOutcome WalkFrom(const ParameterSet& from, const char* purpose, const ParameterSet& p, int useDevice,
+                      const PassHook* hook, PassBudget& budget, Solution& solution, bool& reached,
+                      StrategyReport& report, std::string& failure);

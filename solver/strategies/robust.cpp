@@ -154,9 +154,23 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
         outcome = f.run(u.q, static_cast<double>(more.left - 1), "going on", u.s.get(), u.step, more, *reached, done);
         if (outcome != SolveOutcome::Solved) return outcome;
     }
+    const long walk_budget = kAnchorBudget * (static_cast<long>(solution.parms.maxiters) + 1);
     if (!done && !DescribeMove(p, AnchorOf(p)).empty()) {
-        PassBudget from_anchor{kAnchorBudget * (static_cast<long>(solution.parms.maxiters) + 1)};
-        outcome = WalkFromAnchor(p, useDevice, &f.stalls.hook, from_anchor, *reached, done, report, failure);
+        PassBudget from_anchor{walk_budget};
+        outcome = WalkFrom(AnchorOf(p), "anchor", p, useDevice, &f.stalls.hook, from_anchor, *reached, done, report,
+                           failure);
+        f.print_route();
+        if (outcome != SolveOutcome::Solved) return outcome;
+    }
+    // Where the straight line from the anchor fails, a path along the box's
+    // edges can go round what stops it (docs/performance.md).
+    PassBudget along_edges{kEdgesBudget * (static_cast<long>(solution.parms.maxiters) + 1)};
+    for (const ParameterSet& edge : EdgesOf(p)) {
+        if (done || along_edges.left <= 1) break;
+        PassBudget from_edge{std::min(along_edges.left, walk_budget)};
+        const long granted = from_edge.left;
+        outcome = WalkFrom(edge, "edge", p, useDevice, &f.stalls.hook, from_edge, *reached, done, report, failure);
+        along_edges.left -= granted - from_edge.left;
         f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }

@@ -10,7 +10,11 @@
 //     ended early when it stalls again;
 //  4. from the anchor (anchor.h), when p is not its own anchor: the
 //     anchor solved from zero and, when that is a fixed point of the
-//     anchor, continuation from it to p.
+//     anchor, continuation from it to p;
+//  5. along the edges (anchor.h), when p moves two economic keys or more
+//     from its anchor: for each such key, in the parameter table's order,
+//     the anchor with that key alone at p's value, solved and continued to
+//     p in the same way.
 // A converged result is checked: a plain solve of p itself, p's damping and
 // tolerances, started from it, must converge within two passes
 // (fixed_point.h); the first that passes gives the result: its arrays, with
@@ -23,7 +27,7 @@
 // a fixed point); going on has kGoingOnBudget times that of its own, and
 // the anchor's solve with its continuation kAnchorBudget times (the
 // continuation at most once, more only while its last step reached a fixed
-// point).
+// point), and so has each edge's, within kEdgesBudget times for all edges.
 #pragma once
 
 #include <string>
@@ -35,6 +39,7 @@
 constexpr long kFallbackBudget = 4;
 constexpr long kGoingOnBudget = 2;
 constexpr long kAnchorBudget = 2;
+constexpr long kEdgesBudget = 4;
 
 // `start` and `start_solution`: the explicit start, or null. The plain
 // solve prints what DisplayInterval asks for; with the display on, one

@@ -167,20 +167,25 @@ TEST_F(SolveStrategies, RobustGoesOnFromTheClosestSolveThatDidNotConverge)
 }
 
 // With 301 passes nothing converges here, under p's damping, any of the
-// portfolio's, going on, or from the anchor (whose own solve stops at 301
-// passes too). The result is the plain one, not converged, the fallbacks
-// spent no more than their budgets, and the warning names the schedules,
-// the step that went on and the anchor, where p is not its own anchor.
+// portfolio's, going on, from the anchor or from an edge (whose own solves
+// stop at 301 passes too). The result is the plain one, not converged, the
+// fallbacks spent no more than their budgets, and the warning names the
+// schedules, the step that went on, the anchor where p is not its own
+// anchor, and the edges where p moves two keys from it.
 TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBudgetAndSaysWhatItTried)
 {
     const struct {
         const char* what;
         ParameterSet p;
         const char* anchor;  // what the warning says of the anchor's solve, or null
+        const char* edge;    // and of the last edge's, or null
     } cases[] = {
-        {"its own anchor", small({{"maxiters", 300}}), nullptr},
-        {"another anchor", small({{"maxiters", 300}, {"beta", 0.955}}), ") anchor with beta 0.954 from zero, 301 passes, "
-                                                                         "not converged"},
+        {"its own anchor", small({{"maxiters", 300}}), nullptr, nullptr},
+        {"another anchor", small({{"maxiters", 300}, {"beta", 0.955}}),
+         ") anchor with beta 0.954 from zero, 301 passes, not converged", nullptr},
+        {"two keys from the anchor", small({{"maxiters", 300}, {"beta", 0.955}, {"r", 0.0101}}),
+         ") anchor with beta 0.954, r 0.01 from zero, 301 passes, not converged",
+         ") edge with beta 0.954 from zero, 301 passes, not converged"},
     };
     for (const auto& c : cases) {
         const auto plain = solve(c.p, Strategy::Plain);
@@ -192,8 +197,11 @@ TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBu
         int fallbacks = 0;
         for (size_t i = 1; i < robust->report.route.size(); ++i) fallbacks += robust->report.route[i].iterations;
         EXPECT_GT(fallbacks, 0) << c.what;
-        EXPECT_LE(fallbacks, (kFallbackBudget + kGoingOnBudget + (c.anchor ? kAnchorBudget : 0)) * 301) << c.what;
-        EXPECT_EQ(robust->report.route.back().purpose, c.anchor ? "anchor" : "going on") << c.what;
+        EXPECT_LE(fallbacks, (kFallbackBudget + kGoingOnBudget + (c.anchor ? kAnchorBudget : 0) +
+                              (c.edge ? kEdgesBudget : 0)) *
+                                 301)
+            << c.what;
+        EXPECT_EQ(robust->report.route.back().purpose, c.edge ? "edge" : c.anchor ? "anchor" : "going on") << c.what;
         const std::string warning = SolveWarning(*robust);
         EXPECT_EQ(warning.rfind("Not converged after 301 iterations (maxiters = 300): ", 0), 0u) << warning;
         EXPECT_NE(warning.find(" The robust strategy tried: 1) plain from zero, 301 passes, not converged; 2) damping "
@@ -206,6 +214,7 @@ TEST_F(SolveStrategies, RobustWithoutAFixedPointReturnsThePlainResultWithinItsBu
                   std::string::npos)
             << warning;
         if (c.anchor) EXPECT_NE(warning.find(c.anchor), std::string::npos) << warning;
+        if (c.edge) EXPECT_NE(warning.find(c.edge), std::string::npos) << warning;
     }
 }
 
@@ -234,7 +243,8 @@ TEST_F(SolveStrategies, FromTheAnchorIsTheContinuationFromTheAnchorsOwnSolution)
         bool reached = false;
         StrategyReport report;
         std::string failure;
-        ASSERT_EQ(WalkFromAnchor(p, 0, &hook, budget, s, reached, report, failure), SolveOutcome::Solved) << failure;
+        ASSERT_EQ(WalkFrom(AnchorOf(p), "anchor", p, 0, &hook, budget, s, reached, report, failure), SolveOutcome::Solved)
+            << failure;
         ASSERT_TRUE(reached) << RouteSummary(report);
         EXPECT_EQ(purposes(report), (std::vector<std::string>{"anchor", "check", "continuation", "check"}));
         EXPECT_EQ(report.route[0].moved, "beta 0.954");
@@ -264,6 +274,34 @@ TEST(StrategyAnchor, HoldsTheBaselineValuesOfTheEconomicKeysAndLeavesTheRestAsIt
     EXPECT_EQ(ScalarOf(anchor, "rra"), 2);
     for (const char* kept : {"maxiters", "bmax", "gridsize_b", "gridsize_tfp", "errtolQ", "UpdateRegimeIter"})
         EXPECT_EQ(ScalarOf(anchor, kept), ScalarOf(p, kept)) << kept;
+}
+
+// An edge is the anchor with one of the economic keys p moves at p's value,
+// in the table's order; p's other settings are kept, and there are none
+// when the edges would be p itself or its anchor.
+TEST(StrategyAnchor, EdgesMoveOneEconomicKeyOfPEachInTheTablesOrder)
+{
+    const struct {
+        const char* what;
+        ParameterSet p;
+        std::vector<std::string> moved;  // DescribeMove(anchor, edge) of each edge
+    } cases[] = {
+        {"its own anchor", small({{"maxiters", 77}}), {}},
+        {"one key", small({{"beta", 0.96}, {"bmax", 1.2}}), {}},
+        {"two keys", small({{"r", 0.011}, {"beta", 0.96}, {"maxiters", 77}}), {"beta 0.96", "r 0.011"}},
+        {"three keys", small({{"reenterprob", 0.04}, {"rra", 3}, {"d_yy", 0.25}}),
+         {"rra 3", "d_yy 0.25", "reenterprob 0.04"}},
+    };
+    for (const auto& c : cases) {
+        const ParameterSet anchor = AnchorOf(c.p);
+        std::vector<std::string> moved;
+        for (const ParameterSet& edge : EdgesOf(c.p)) {
+            moved.push_back(DescribeMove(anchor, edge));
+            EXPECT_EQ(ScalarOf(edge, "maxiters"), ScalarOf(c.p, "maxiters")) << c.what;
+            EXPECT_EQ(ScalarOf(edge, "bmax"), ScalarOf(c.p, "bmax")) << c.what;
+        }
+        EXPECT_EQ(moved, c.moved) << c.what;
+    }
 }
 
 // A schedule writes the last regime's weights (and, when it says so, the
