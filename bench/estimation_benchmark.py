@@ -10,7 +10,7 @@ start and a seeded Latin hypercube). The evaluations do not depend on the
 machine; the seconds do (the machine may be shared: compare within a run).
 
     build/venv/bin/python bench/estimation_benchmark.py [--grid 21 3 100] [--starts 4] [--keys 2 3]
-        [--optimizers bobyqa sbplx ...] [--truth V ...]
+        [--optimizers bobyqa sbplx ...] [--truth V ...] [--layouts serial dask]
 """
 
 import argparse
@@ -44,6 +44,21 @@ def quiet(call, *args, **kwargs):
         return call(*args, **kwargs)
 
 
+def noise(est, bounds):
+    """How far the mean spread moves among the converged evaluations near the
+    estimate (within 1e-4 of each key's range): on a coarse grid nearby
+    calibrations can reach different solutions, which a search sees as noise."""
+    trail = est.trail[est.trail.converged.astype(bool)]
+    near = trail
+    for key, (lo, hi) in bounds.items():
+        near = near[(near[key] - est.values[key]).abs() <= 1e-4 * (hi - lo)]
+    if near.empty:
+        return "no converged evaluation near the estimate"
+    spread = near.spread_mean_bp
+    return (f"{len(near)} evaluations near the estimate, mean spread {spread.min():.1f} to {spread.max():.1f} bp, "
+            f"objective {near.objective.min():.3g} to {near.objective.max():.3g}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--grid", type=int, nargs=3, default=[21, 3, 100], metavar=("NY", "NMPR", "NB"))
@@ -53,6 +68,8 @@ def main():
                         help="the true values of the keys of the one case chosen by --keys (default: the case's own)")
     parser.add_argument("--optimizers", nargs="*", default=["bobyqa", "sbplx", "neldermead", "cobyla"],
                         help="NLopt's methods whose evaluations are counted (none: skip)")
+    parser.add_argument("--layouts", nargs="*", choices=["serial", "dask"], default=["serial", "dask"],
+                        help="how the searches run (default: both, side by side)")
     args = parser.parse_args()
     cores = available_cores()
     base = lv.baseline_parameters()
@@ -61,7 +78,10 @@ def main():
     # Every socket on the loopback, as the package's own clusters.
     local = dict(threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None,
                  silence_logs=logging.CRITICAL, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"})
-    with LocalCluster(n_workers=cores, **local) as cluster, Client(cluster) as client:
+    with contextlib.ExitStack() as stack:
+        client = None
+        if "dask" in args.layouts:
+            client = stack.enter_context(Client(stack.enter_context(LocalCluster(n_workers=cores, **local))))
         for bounds, truth, names in [c for c in CASES if len(c[0]) in args.keys]:
             if args.truth:
                 if len(args.truth) != len(truth) or len(args.keys) != 1:
@@ -74,6 +94,7 @@ def main():
             print(f"\n{len(bounds)} keys ({', '.join(bounds)}), {len(targets)} targets")
             runs = [("serial, %d threads per solve" % cores, None, cores), ("Dask, %d workers x 1 thread" % cores,
                                                                               client, 1)]
+            runs = [r for r, layout in zip(runs, ["serial", "dask"]) if layout in args.layouts]
             results = []
             for name, c, threads in runs:
                 start = time.perf_counter()
@@ -84,8 +105,10 @@ def main():
                 print(f"  {name:<34} {len(est.trail):5d} evaluations {seconds:9.1f} s   "
                       f"best search {est.evaluations} evaluations, objective {est.objective:.3g}, "
                       f"largest relative error {error:.2g}")
-            same = results[0].trail.objective.tolist() == results[1].trail.objective.tolist()
-            print(f"  the same evaluations in both: {same}")
+                print(f"  {'':<34} {int(est.trail.converged.sum())} converged; {noise(est, bounds)}")
+            if len(results) == 2:
+                same = results[0].trail.objective.tolist() == results[1].trail.objective.tolist()
+                print(f"  the same evaluations in both: {same}")
             for optimizer in args.optimizers:
                 start = time.perf_counter()
                 est = quiet(lv.estimate, base, bounds, targets, optimizer=optimizer, threads=cores,

@@ -88,7 +88,13 @@
 %                        plain solve's iterations of its own, from the
 %                        anchor: P with every economic key at its baseline
 %                        value (grids and settings kept) solved from zero
-%                        and, when that is a fixed point, continued to P.
+%                        and, when that is a fixed point, continued to P;
+%                        then, within four times the plain solve's
+%                        iterations of their own (twice for each), along
+%                        the edges: for each economic key P moves from the
+%                        anchor, where it moves two or more, the anchor with
+%                        that key alone at P's value, solved and continued
+%                        to P in the same way.
 %                        The damped iteration has the same fixed points
 %                        under any weights: the first result that a plain
 %                        solve of P itself confirms as a fixed point is
@@ -195,7 +201,8 @@
 %     strategy         'plain', 'robust' or 'fast'
 %     route            an n x 1 structure, one element per solve the
 %                      strategy ran: purpose ('plain', 'check',
-%                      'continuation', 'damping', 'going on', 'anchor'),
+%                      'continuation', 'damping', 'going on', 'anchor',
+%                      'edge'),
 %                      moved (the parameters it moved away from P, with
 %                      their values: a damping schedule's weights), start
 %                      ('zero', 'the start', 'step k', ...), iterations,

@@ -388,8 +388,12 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         one's second-regime weights; then, within twice the plain solve's
         passes of its own, from the anchor: ``params`` with every economic
         key at its baseline value (grids and settings kept) solved from
-        zero and, when that is a fixed point, continued to ``params``. The
-        damped iteration has the same fixed points under any weights: the
+        zero and, when that is a fixed point, continued to ``params``; then,
+        within four times the plain solve's passes of their own (twice for
+        each), along the edges: for each economic key ``params`` moves from
+        the anchor, where it moves two or more, the anchor with that key
+        alone at its value in ``params``, solved and continued in the same
+        way. The damped iteration has the same fixed points under any weights: the
         first result that a plain solve of ``params`` itself confirms as a
         fixed point is returned, with the parameters of ``params``. The result
         depends on ``params`` and ``start`` alone. ``"fast"``: the plain
