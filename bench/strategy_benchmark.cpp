@@ -682,6 +682,15 @@ PassHook summing(std::vector<Window>& windows, Solution& scratch)
     return hook;
 }
 
+// Two exact moments of a fixed point, to tell one solution from another.
+void print_moments(const Solution& s)
+{
+    Moments m;
+    if (moments(s, m))
+        std::printf("      its moments: defaults/yr %.4f %%, spread %.2f bp\n", 100 * moment(m, "defaults_per_year"),
+                    moment(m, "spread_mean_bp"));
+}
+
 // What p's check made of a solve's result.
 std::string verdict(const Solution& s, bool fixed, int check)
 {
@@ -693,7 +702,8 @@ std::string verdict(const Solution& s, bool fixed, int check)
 // to maxiters passes; prints the score of p's first pass from the start (how
 // far the start is from a fixed point as p measures it), the solve's passes,
 // why it stopped, its best and last score, and p's fixed-point check of a
-// result that met the tolerances. True for a checked fixed point.
+// result that met the tolerances, with two exact moments of a fixed point.
+// True for a checked fixed point.
 bool warm_start(const ParameterSet& p, const Solution& start, const char* label)
 {
     StallRun run;
@@ -710,6 +720,7 @@ bool warm_start(const ParameterSet& p, const Solution& start, const char* label)
                 sc.empty() ? NAN : sc.front(), s.info.iterations, StopReasonName(s.info.stop),
                 sc.empty() ? NAN : *std::min_element(sc.begin(), sc.end()), sc.empty() ? NAN : sc.back(), seconds,
                 verdict(s, fixed, check).c_str());
+    if (fixed) print_moments(s);
     std::fflush(stdout);
     return fixed;
 }
@@ -811,6 +822,7 @@ void restarting(unsigned seed, int index, const std::vector<int>& sources, const
                         seed, index, k, K, s.info.iterations, StopReasonName(s.info.stop),
                         *std::min_element(sc.begin(), sc.end()), sc.back(), seconds,
                         verdict(s, fixed, check).c_str());
+            if (fixed) print_moments(s);
             std::fflush(stdout);
         }
 }
