@@ -8,6 +8,8 @@
 //        strategy_benchmark shrinking --seed S --index I [--source K ...] [--K K] [--budget B]
 //        strategy_benchmark path --seed S --index I [--steps N]
 //        strategy_benchmark edges --seed S --index I [--first K] [--leg1 robust] [--leg2 robust]
+//        strategy_benchmark average --seed S --index I [--source K ...] [--window W ...]
+//        strategy_benchmark average --seed S --index I --every K ... [--source K ...] [--budget B]
 //   neighbourhood  a seeded neighbourhood of the baseline (neighbourhood.h):
 //                  per calibration the plain solve and the robust strategy,
 //                  passes, seconds, and an independent fixed-point check of
@@ -48,6 +50,15 @@
 //                  solution, then p from the corner's fixed point; each leg
 //                  by the continuation alone or (--leg1, --leg2 robust) by
 //                  the whole robust route (see the function);
+//   average        another: from the solves of p under the schedules
+//                  --source (default -1, p's own, and 5, the heaviest), the
+//                  mean iterate over the last W passes (default 300, 600,
+//                  1200) and over the W passes up to the best score, each a
+//                  warm start of p under its own schedule with the stall
+//                  rule, judged by p's fixed-point check; with --every K,
+//                  instead each schedule from zero with its iterate replaced
+//                  by the mean of the last K every K passes, for at most B
+//                  passes (default 8002) (see the functions);
 //   coarse         a candidate for the fast strategy, on the baseline and a
 //                  neighbourhood: the plain solve against a start from the
 //                  solution on a debt grid of half as many points,
@@ -310,16 +321,18 @@ void hard(int index)
     }
 }
 
+// The seven iterated arrays of a solution, in the order of the quantities.
+std::vector<double> Solution::*const kIterated[kQuantities] = {&Solution::qH_ND, &Solution::qL_ND, &Solution::qH_D,
+                                                               &Solution::qL_D,  &Solution::defprob, &Solution::CVD,
+                                                               &Solution::CVND};
+
 // The seven iterated arrays of `coarse` interpolated linearly in debt onto
 // the debt grid of `fine` (the same bmax): an initial guess.
 void refine(const Solution& coarse, Solution& fine)
 {
     const int nc = coarse.parms.gridsize_b, nf = fine.parms.gridsize_b;
     const size_t columns = static_cast<size_t>(coarse.parms.gridsize_mpr) * coarse.parms.gridsize_tfp;
-    std::vector<double> Solution::*const arrays[] = {&Solution::CVD,   &Solution::CVND, &Solution::qH_ND,
-                                                     &Solution::qL_ND, &Solution::qH_D, &Solution::qL_D,
-                                                     &Solution::defprob};
-    for (auto a : arrays) {
+    for (auto a : kIterated) {
         const std::vector<double>& from = coarse.*a;
         std::vector<double>& to = fine.*a;
         to.assign(columns * static_cast<size_t>(nf), 0.0);
@@ -530,10 +543,8 @@ void diagnose(unsigned seed, int index, int schedule, const std::vector<std::str
 // The iterated arrays of the solve in `a`, copied to `to`'s fields.
 void read_iterate(const StateArrays& a, Solution& to)
 {
-    std::vector<double>* fields[kQuantities] = {&to.qH_ND, &to.qL_ND, &to.qH_D, &to.qL_D,
-                                                &to.defprob, &to.CVD, &to.CVND};
     for (int q = 0; q < kQuantities; ++q) {
-        std::vector<double>& x = *fields[q];
+        std::vector<double>& x = to.*kIterated[q];
         x.resize(a.qH_ND.size());
         if (device::copy_to_host(x.data(), IteratedArray(a, q), x.size() * sizeof(double), kQuantityNames[q]))
             std::exit(1);
@@ -594,9 +605,7 @@ void shrinking(unsigned seed, int index, const std::vector<int>& sources, double
     bool fixed = false;
     Solution from = best;
     while (left > 1 && !fixed) {
-        const std::vector<double>* start[kQuantities] = {&from.qH_ND, &from.qL_ND, &from.qH_D, &from.qL_D,
-                                                         &from.defprob, &from.CVD, &from.CVND};
-        for (int m : moved) old[m] = *start[m];
+        for (int m : moved) old[m] = from.*kIterated[m];
         PassHook hook;
         hook.after = [&](int iter, const PassErrors& e, StateArrays& a, bool&) {
             sc.push_back(PassScore(e.error, errtolV, errtolQ));
@@ -631,6 +640,202 @@ void shrinking(unsigned seed, int index, const std::vector<int>& sources, double
                 seed, index, K, best_score, k0, shrink_best, sc.empty() ? NAN : sc.back(), checks,
                 fixed ? "FIXED POINT" : "not converged", source_passes + k0, seconds_since(t0));
     std::fflush(stdout);
+}
+
+// A window of passes (end - W, end] of one solve and the sum of the iterates
+// of the passes in it so far.
+struct Window {
+    int W = 0, end = 0, count = 0;
+    Solution sum;
+};
+
+void add_iterate(Solution& sum, const Solution& x)
+{
+    for (auto a : kIterated) {
+        std::vector<double>& to = sum.*a;
+        const std::vector<double>& from = x.*a;
+        to.resize(from.size(), 0.0);
+        for (size_t t = 0; t < from.size(); ++t) to[t] += from[t];
+    }
+}
+
+// The window's mean iterate, a start for a solve on the grids of `parms`.
+Solution mean_of(const Window& w, const Parms& parms)
+{
+    Solution m;
+    m.parms = parms;
+    for (auto a : kIterated) {
+        m.*a = w.sum.*a;
+        for (double& v : m.*a) v /= w.count;
+    }
+    return m;
+}
+
+// A hook adding each pass's iterate to the windows the pass falls in, and
+// ending the solve after the last window's end.
+PassHook summing(std::vector<Window>& windows, Solution& scratch)
+{
+    PassHook hook;
+    hook.after = [&windows, &scratch](int iter, const PassErrors&, StateArrays& a, bool& stop) {
+        bool read = false;
+        int last = 0;
+        for (Window& w : windows) {
+            last = std::max(last, w.end);
+            if (iter <= w.end - w.W || iter > w.end) continue;
+            if (!read) read_iterate(a, scratch);
+            read = true;
+            add_iterate(w.sum, scratch);
+            ++w.count;
+        }
+        stop = iter >= last;
+        return 0;
+    };
+    return hook;
+}
+
+// Two exact moments of a fixed point, to tell one solution from another.
+void print_moments(const Solution& s)
+{
+    Moments m;
+    if (moments(s, m))
+        std::printf("      its moments: defaults/yr %.4f %%, spread %.2f bp\n", 100 * moment(m, "defaults_per_year"),
+                    moment(m, "spread_mean_bp"));
+}
+
+// What p's check made of a solve's result.
+std::string verdict(const Solution& s, bool fixed, int check)
+{
+    if (!s.info.converged) return "no check";
+    return std::string(fixed ? "FIXED POINT" : "no fixed point") + " (check " + std::to_string(check) + " passes)";
+}
+
+// p warm-started from `start` under its own schedule, the stall rule on, up
+// to maxiters passes; prints the score of p's first pass from the start (how
+// far the start is from a fixed point as p measures it), the solve's passes,
+// why it stopped, its best and last score, and p's fixed-point check of a
+// result that met the tolerances, with two exact moments of a fixed point.
+// True for a checked fixed point.
+bool warm_start(const ParameterSet& p, const Solution& start, const char* label)
+{
+    StallRun run;
+    run.errtolV = ScalarOf(p, "errtolV");
+    run.errtolQ = ScalarOf(p, "errtolQ");
+    PassHook hook;
+    AddStallCheck(hook, run);
+    Solution s;
+    const double seconds = hooked_solve(p, hook, s, &start);
+    const std::vector<double> sc = scores(s);
+    int check = 0;
+    const bool fixed = s.info.converged && fixed_point(p, s, &check);
+    std::printf("    %-28s first pass %.4g; warm start %5d passes, %s, best %.4g, last %.4g, %.1f s; %s\n", label,
+                sc.empty() ? NAN : sc.front(), s.info.iterations, StopReasonName(s.info.stop),
+                sc.empty() ? NAN : *std::min_element(sc.begin(), sc.end()), sc.empty() ? NAN : sc.back(), seconds,
+                verdict(s, fixed, check).c_str());
+    if (fixed) print_moments(s);
+    std::fflush(stdout);
+    return fixed;
+}
+
+// A candidate for the calibrations nothing solves: a restart from the mean
+// of the iterates. A slow oscillation circles its centre, which the mean of
+// the iterate over a window of passes approximates. For each schedule of
+// `sources` (-1: p's own; K: the portfolio's schedule K, 0-based), p under
+// it from zero to maxiters, the iterate summed over the last W passes for
+// each W of `widths`; then the same solve again to the pass of its best
+// score, summed over the W passes ending there. From each mean, a warm
+// start of p (warm_start). A mean is no fixed point by construction: only
+// p's check decides.
+void average(unsigned seed, int index, const std::vector<int>& sources, const std::vector<int>& widths)
+{
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    const int last = static_cast<int>(ScalarOf(p, "maxiters")) + 1;
+    std::printf("# average seed %u index %d: %s, %d threads\n", seed, index, Describe(c).c_str(),
+                omp_get_max_threads());
+    const auto t0 = std::chrono::steady_clock::now();
+    int rescued = 0, tried = 0;
+    for (int k : sources) {
+        const ParameterSet q = k < 0 ? p : WithSchedule(p, kPortfolio[k]);
+        std::vector<Window> to_last, to_best;
+        for (int W : widths) to_last.push_back({std::min(W, last), last});
+        Solution scratch, s;
+        hooked_solve(q, summing(to_last, scratch), s);
+        const std::vector<double> sc = scores(s);
+        const int best = static_cast<int>(std::min_element(sc.begin(), sc.end()) - sc.begin()) + 1;
+        std::printf("  schedule %d: %d passes %s, score at the last pass %.4g, best %.4g at pass %d\n", k,
+                    s.info.iterations, s.info.converged ? "converged" : "not converged", sc.back(),
+                    sc[static_cast<size_t>(best - 1)], best);
+        std::fflush(stdout);
+        for (int W : widths) to_best.push_back({std::min(W, best), best});
+        Solution again;
+        hooked_solve(q, summing(to_best, scratch), again);
+        for (const std::vector<Window>* ws : {&to_last, &to_best})
+            for (const Window& w : *ws) {
+                char label[64];
+                std::snprintf(label, sizeof label, "mean of passes %d..%d", w.end - w.W + 1, w.end);
+                if (w.count != w.W) {
+                    std::printf("    %-28s the solve ended at pass %d\n", label, s.info.iterations);
+                    continue;
+                }
+                ++tried;
+                rescued += warm_start(p, mean_of(w, s.parms), label);
+            }
+    }
+    std::printf("M seed %u index %d: %d of %d means lead to a fixed point of p; %.1f s\n", seed, index, rescued, tried,
+                seconds_since(t0));
+}
+
+// The second variant: p under each schedule of `sources` from zero, its
+// iterate replaced by the mean of the last K passes' iterates every K
+// passes, for at most `budget` passes. The loop's own test stays the pass
+// of the schedule from its old iterate, so a pass that meets the tolerances
+// measures the arrays the pass started from; p's check decides.
+void restarting(unsigned seed, int index, const std::vector<int>& sources, const std::vector<int>& every, int budget)
+{
+    const Calibration c = index < 0 ? Calibration{} : Neighbourhood(seed, index + 1).back();
+    const ParameterSet p = with(c);
+    const double errtolV = ScalarOf(p, "errtolV"), errtolQ = ScalarOf(p, "errtolQ");
+    std::printf("# restarting seed %u index %d: %s, budget %d, %d threads\n", seed, index, Describe(c).c_str(),
+                budget, omp_get_max_threads());
+    for (int k : sources)
+        for (int K : every) {
+            ParameterSet q = k < 0 ? p : WithSchedule(p, kPortfolio[k]);
+            SetScalar(q, "maxiters", budget - 1);
+            Window w{K, K};
+            Solution scratch, mean;
+            std::vector<double> after_restart;  // the score of each pass from a mean
+            PassHook hook;
+            hook.after = [&](int iter, const PassErrors& e, StateArrays& a, bool&) {
+                if (iter > K && iter % K == 1) after_restart.push_back(PassScore(e.error, errtolV, errtolQ));
+                read_iterate(a, scratch);
+                add_iterate(w.sum, scratch);
+                if (++w.count < K) return 0;
+                mean = mean_of(w, Parms{});
+                for (int m = 0; m < kQuantities; ++m) {
+                    const std::vector<double>& x = mean.*kIterated[m];
+                    if (device::copy_to_device(IteratedArray(a, m), x.data(), x.size() * sizeof(double),
+                                               "restarting"))
+                        return 1;
+                }
+                w = Window{K, K};
+                return 0;
+            };
+            Solution s;
+            const double seconds = hooked_solve(q, hook, s);
+            const std::vector<double> sc = scores(s);
+            int check = 0;
+            const bool fixed = s.info.converged && fixed_point(p, s, &check);
+            std::printf("  schedule %d, K %d: score every 100 passes:", k, K);
+            for (size_t t = 99; t < sc.size(); t += 100) std::printf(" %.3g", sc[t]);
+            std::printf("\n    first pass from each mean:");
+            for (double v : after_restart) std::printf(" %.3g", v);
+            std::printf("\nE seed %u index %d schedule %d K %d: %d passes, %s, best %.4g, last %.4g, %.1f s; %s\n",
+                        seed, index, k, K, s.info.iterations, StopReasonName(s.info.stop),
+                        *std::min_element(sc.begin(), sc.end()), sc.back(), seconds,
+                        verdict(s, fixed, check).c_str());
+            if (fixed) print_moments(s);
+            std::fflush(stdout);
+        }
 }
 
 // Another candidate: continuation from the baseline towards p, the keys p
@@ -778,7 +983,7 @@ void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path|edges [--seed S] [--count K] [--index I]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s neighbourhood|beta|hard|coarse|trajectories|diagnose|shrinking|path|edges|average [--seed S] [--count K] [--index I]\n", argv[0]);
         return 2;
     }
     unsigned seed = 2;
@@ -786,7 +991,7 @@ int main(int argc, char** argv)
     int count = 16, index = -1, schedule = -1, budget = 8002, steps = 2, first = -1;
     bool robust1 = false, robust2 = false;
     double K = 200;
-    std::vector<int> sources;
+    std::vector<int> sources, widths, every;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
@@ -800,6 +1005,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--first") == 0) first = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--leg1") == 0) robust1 = std::strcmp(argv[i + 1], "robust") == 0;
         if (std::strcmp(argv[i], "--leg2") == 0) robust2 = std::strcmp(argv[i + 1], "robust") == 0;
+        if (std::strcmp(argv[i], "--window") == 0) widths.push_back(std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--every") == 0) every.push_back(std::atoi(argv[i + 1]));
     }
     const std::string mode = argv[1];
     if (mode == "neighbourhood")
@@ -814,6 +1021,11 @@ int main(int argc, char** argv)
         diagnose(seed, index, schedule, sets);
     else if (mode == "shrinking")
         shrinking(seed, index, sources.empty() ? std::vector<int>{-1, 5} : sources, K, budget);
+    else if (mode == "average" && every.empty())
+        average(seed, index, sources.empty() ? std::vector<int>{-1, 5} : sources,
+                widths.empty() ? std::vector<int>{300, 600, 1200} : widths);
+    else if (mode == "average")
+        restarting(seed, index, sources.empty() ? std::vector<int>{-1, 5} : sources, every, budget);
     else if (mode == "path")
         path(seed, index, steps);
     else if (mode == "edges")
