@@ -709,6 +709,19 @@ std::string verdict(const Solution& s, bool fixed, int check)
     return std::string(fixed ? "FIXED POINT" : "no fixed point") + " (check " + std::to_string(check) + " passes)";
 }
 
+// The robust strategy's stall rule with p's tolerances, as a pass hook.
+struct StallHook {
+    StallRun run;
+    PassHook hook;
+    explicit StallHook(const ParameterSet& p)
+    {
+        run.errtolV = ScalarOf(p, "errtolV");
+        run.errtolQ = ScalarOf(p, "errtolQ");
+        AddStallCheck(hook, run);
+    }
+    StallHook(const StallHook&) = delete;  // the hook holds the address of `run`
+};
+
 // p warm-started from `start` under its own schedule, the stall rule on, up
 // to maxiters passes; prints the score of p's first pass from the start (how
 // far the start is from a fixed point as p measures it), the solve's passes,
@@ -717,13 +730,9 @@ std::string verdict(const Solution& s, bool fixed, int check)
 // True for a checked fixed point.
 bool warm_start(const ParameterSet& p, const Solution& start, const char* label)
 {
-    StallRun run;
-    run.errtolV = ScalarOf(p, "errtolV");
-    run.errtolQ = ScalarOf(p, "errtolQ");
-    PassHook hook;
-    AddStallCheck(hook, run);
+    StallHook stalls(p);
     Solution s;
-    const double seconds = hooked_solve(p, hook, s, &start);
+    const double seconds = hooked_solve(p, stalls.hook, s, &start);
     const std::vector<double> sc = scores(s);
     int check = 0;
     const bool fixed = s.info.converged && fixed_point(p, s, &check);
@@ -883,13 +892,9 @@ void path(unsigned seed, int index, int steps)
 Run leg(const ParameterSet& from, const Solution& from_solution, const ParameterSet& to, bool robust)
 {
     if (robust) return solve(to, Strategy::Robust, nullptr, &from, &from_solution);
-    StallRun stalls;
-    stalls.errtolV = ScalarOf(to, "errtolV");
-    stalls.errtolQ = ScalarOf(to, "errtolQ");
-    PassHook hook;
-    AddStallCheck(hook, stalls);
+    StallHook stalls(to);
     ContinuationSettings settings;
-    settings.hook = &hook;
+    settings.hook = &stalls.hook;
     settings.most_passes = static_cast<long>(ScalarOf(to, "maxiters")) + 1;
     PassBudget budget{settings.most_passes};
     Run r;
