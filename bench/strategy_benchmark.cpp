@@ -709,19 +709,6 @@ std::string verdict(const Solution& s, bool fixed, int check)
     return std::string(fixed ? "FIXED POINT" : "no fixed point") + " (check " + std::to_string(check) + " passes)";
 }
 
-// The robust strategy's stall rule with p's tolerances, as a pass hook.
-struct StallHook {
-    StallRun run;
-    PassHook hook;
-    explicit StallHook(const ParameterSet& p)
-    {
-        run.errtolV = ScalarOf(p, "errtolV");
-        run.errtolQ = ScalarOf(p, "errtolQ");
-        AddStallCheck(hook, run);
-    }
-    StallHook(const StallHook&) = delete;  // the hook holds the address of `run`
-};
-
 // p warm-started from `start` under its own schedule, the stall rule on, up
 // to maxiters passes; prints the score of p's first pass from the start (how
 // far the start is from a fixed point as p measures it), the solve's passes,

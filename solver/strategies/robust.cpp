@@ -15,19 +15,6 @@
 
 namespace {
 
-// A fallback's solve ends when it stalls.
-struct Stalls {
-    StallRun run;
-    PassHook hook;
-    explicit Stalls(const ParameterSet& p)
-    {
-        run.errtolV = ScalarOf(p, "errtolV");
-        run.errtolQ = ScalarOf(p, "errtolQ");
-        AddStallCheck(hook, run);
-    }
-    Stalls(const Stalls&) = delete;  // the hook holds the address of `run`
-};
-
 // What the fallbacks share: the calibration, the route, the budget and the
 // console lines.
 struct Fallbacks {
@@ -37,7 +24,7 @@ struct Fallbacks {
     StrategyReport& report;
     std::string& failure;
     PassBudget budget;
-    Stalls stalls;
+    StallHook stalls;  // a fallback's solve ends when it stalls
     size_t printed = 0;  // route entries with a console line
 
     void print_route()
@@ -111,7 +98,7 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
     report.plain_converged = report.fixed_point = fixed;
     if (fixed) return SolveOutcome::Solved;
     Fallbacks f{p, useDevice, DisplayInterval, report, failure,
-                {kFallbackBudget * (static_cast<long>(solution.parms.maxiters) + 1)}, Stalls(p)};
+                {kFallbackBudget * (static_cast<long>(solution.parms.maxiters) + 1)}, StallHook(p)};
     f.print_route();
 
     auto reached = std::make_unique<Solution>();

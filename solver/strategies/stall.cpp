@@ -31,3 +31,10 @@ void AddStallCheck(PassHook& hook, StallRun& run)
         return 0;
     };
 }
+
+StallHook::StallHook(const ParameterSet& p)
+{
+    run.errtolV = ScalarOf(p, "errtolV");
+    run.errtolQ = ScalarOf(p, "errtolQ");
+    AddStallCheck(hook, run);
+}

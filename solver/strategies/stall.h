@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "solver/pass_hook.h"
+#include "solver/strategies/parameter_set.h"
 
 struct StallSettings {
     int window = 800;
@@ -38,3 +39,11 @@ double PassScore(const PassErrorRow& error, double errtolV, double errtolQ);
 // Adds the check to `hook` after what it already does; `run` must outlive
 // the hook.
 void AddStallCheck(PassHook& hook, StallRun& run);
+
+// The check with p's tolerances, as a hook of its own.
+struct StallHook {
+    StallRun run;
+    PassHook hook;
+    explicit StallHook(const ParameterSet& p);
+    StallHook(const StallHook&) = delete;  // the hook holds the address of `run`
+};

@@ -233,17 +233,14 @@ TEST_F(SolveStrategies, FromTheAnchorIsTheContinuationFromTheAnchorsOwnSolution)
     ASSERT_EQ(purposes(started->report), (std::vector<std::string>{"plain", "continuation", "check"}));
     for (int threads : {1, 3}) {
         omp_set_num_threads(threads);
-        StallRun run;
-        run.errtolV = ScalarOf(p, "errtolV");
-        run.errtolQ = ScalarOf(p, "errtolQ");
-        PassHook hook;
-        AddStallCheck(hook, run);
+        StallHook stalls(p);
         PassBudget budget{kAnchorBudget * 2011};
         Solution s;
         bool reached = false;
         StrategyReport report;
         std::string failure;
-        ASSERT_EQ(WalkFrom(AnchorOf(p), "anchor", p, 0, &hook, budget, s, reached, report, failure), SolveOutcome::Solved)
+        ASSERT_EQ(WalkFrom(AnchorOf(p), "anchor", p, 0, &stalls.hook, budget, s, reached, report, failure),
+                  SolveOutcome::Solved)
             << failure;
         ASSERT_TRUE(reached) << RouteSummary(report);
         EXPECT_EQ(purposes(report), (std::vector<std::string>{"anchor", "check", "continuation", "check"}));
