@@ -29,6 +29,20 @@ ParameterSet between(const ParameterSet& a, const ParameterSet& b, double t)
 
 }  // namespace
 
+bool ContinuationStep::failed(double min_stride)
+{
+    const double tried = next() - t;
+    if (tried <= min_stride) return false;
+    stride = 0.5 * tried;
+    return true;
+}
+
+void ContinuationStep::succeeded()
+{
+    t = next();
+    stride *= 2;
+}
+
 std::string DescribeMove(const ParameterSet& from, const ParameterSet& to)
 {
     std::string text;
@@ -58,12 +72,11 @@ SolveOutcome walk(const ParameterSet& anchor, const Solution& anchor_solution, c
     // The last fixed point on the way and where it lies.
     const Solution* last = &anchor_solution;
     std::unique_ptr<Solution> kept;
-    double t = 0, stride = 1;
+    ContinuationStep at;
     std::string last_name = settings.anchor_name;
     bool progress = false;  // the last step reached a fixed point
     for (int solves = 0; solves < settings.max_solves && (budget.left > 0 || progress); ++solves) {
-        const double next = std::fmin(1.0, t + stride);
-        const ParameterSet p = between(anchor, target, next);
+        const ParameterSet p = between(anchor, target, at.next());
         const ParmView guess = GuessOf(*last);
         SolveOptions options;
         options.initial_guess = &guess;
@@ -86,20 +99,18 @@ SolveOutcome walk(const ParameterSet& anchor, const Solution& anchor_solution, c
         }
         progress = fixed;
         if (!fixed) {
-            if (stride <= settings.min_stride) return SolveOutcome::Solved;
-            stride *= 0.5;
+            if (!at.failed(settings.min_stride)) return SolveOutcome::Solved;
             continue;
         }
         kept = std::move(trial);
         last = kept.get();
         last_name = name;
-        t = next;
-        if (t >= 1) {
+        at.succeeded();
+        if (at.t >= 1) {
             solution = std::move(*kept);
             reached = true;
             return SolveOutcome::Solved;
         }
-        stride *= 2;
     }
     return SolveOutcome::Solved;
 }

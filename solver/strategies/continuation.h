@@ -21,6 +21,20 @@ struct PassBudget {
     long left = 0;
 };
 
+// Where a walk stands: the share t of the way it has reached and the stride
+// of its next step, which goes to next(), at most the target (1). A step
+// that fails halves the step it tried, so that a step cut short at the
+// target is not tried again from the same point; one that succeeds moves t
+// there and doubles the stride.
+struct ContinuationStep {
+    double t = 0, stride = 1;
+    double next() const { return t + stride < 1 ? t + stride : 1; }
+    // False when the step that failed was min_stride or shorter: the walk
+    // gives up.
+    bool failed(double min_stride);
+    void succeeded();
+};
+
 struct ContinuationSettings {
     double min_stride = 1.0 / 64;
     int max_solves = 24;       // solves of the steps, checks not counted

@@ -368,3 +368,41 @@ TEST(StallRule, StopsAfterAWindowWithoutGainAndLetsTheMeasuredPlateausRunOn)
 }
 
 }  // namespace
+
+// The shares of the way a walk tries for a run of failed (0) and successful
+// (1) steps: a failure halves the step it tried, so a step cut short at the
+// target is not tried twice from the same point; a success doubles the
+// stride; a failed step of min_stride or less ends the walk.
+TEST(ContinuationSteps, HalveTheStepTriedAndNeverRepeatAFailedOne)
+{
+    const struct {
+        const char* what;
+        std::vector<int> outcomes;
+        std::vector<double> tried;
+        bool gives_up;
+    } cases[] = {
+        {"direct", {1}, {1}, false},
+        {"half, then the rest", {0, 1, 1}, {1, 0.5, 1}, false},
+        {"the rest fails after half", {0, 1, 0, 1, 1}, {1, 0.5, 1, 0.75, 1}, false},
+        {"doubling after a success", {0, 0, 1, 1, 1}, {1, 0.5, 0.25, 0.75, 1}, false},
+        {"down to the smallest step", {0, 0, 0, 0, 0, 0, 0}, {1, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625}, true},
+    };
+    for (const auto& c : cases) {
+        ContinuationStep at;
+        std::vector<double> tried;
+        bool gave_up = false, reached = false;
+        for (int ok : c.outcomes) {
+            ASSERT_FALSE(gave_up || reached) << c.what;
+            tried.push_back(at.next());
+            if (ok) {
+                at.succeeded();
+                reached = at.t >= 1;
+            } else {
+                gave_up = !at.failed(1.0 / 64);
+            }
+        }
+        EXPECT_EQ(tried, c.tried) << c.what;
+        EXPECT_EQ(gave_up, c.gives_up) << c.what;
+        EXPECT_EQ(reached, !c.gives_up) << c.what;
+    }
+}
