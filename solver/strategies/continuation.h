@@ -2,8 +2,8 @@
 // steps. Every numeric scalar key on which the two differ moves along the
 // straight line between them, a share t of the way at a time; each step
 // starts from the last step that reached a fixed point. A step that fails
-// halves the stride (down to min_stride) and is tried again; one that
-// succeeds doubles it. The last step solves the target itself.
+// is tried again half as long (down to min_stride); one that succeeds
+// doubles the stride. The last step solves the target itself.
 #pragma once
 
 #include <limits>
