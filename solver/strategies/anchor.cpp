@@ -44,15 +44,39 @@ ParameterSet AnchorOf(const ParameterSet& p)
     return anchor;
 }
 
+namespace {
+
+// The m shock's support, default point and mean are checked against each
+// other (msd_mlb < msd_mub, the other two between them), so an edge moves
+// them together: each alone could leave the support.
+bool in_support_group(const std::string& key)
+{
+    return key == "msd_mlb" || key == "msd_mub" || key == "msd_mDval" || key == "msd_mmean";
+}
+
+bool moves(const ParameterSet& p, const char* key, double value)
+{
+    const double own = ScalarOf(p, key);
+    return own != value && !std::isnan(own);
+}
+
+}  // namespace
+
 std::vector<ParameterSet> EdgesOf(const ParameterSet& p)
 {
     const ParameterSet anchor = AnchorOf(p);
     std::vector<ParameterSet> edges;
+    bool support_done = false;
     for (const auto& [key, value] : kAnchorValues) {
-        const double own = ScalarOf(p, key);
-        if (own == value || std::isnan(own)) continue;
+        if (!moves(p, key, value) || (in_support_group(key) && support_done)) continue;
         ParameterSet edge = anchor;
-        SetScalar(edge, key, own);
+        if (in_support_group(key)) {
+            for (const auto& [k, v] : kAnchorValues)
+                if (in_support_group(k) && moves(p, k, v)) SetScalar(edge, k, ScalarOf(p, k));
+            support_done = true;
+        } else {
+            SetScalar(edge, key, ScalarOf(p, key));
+        }
         edges.push_back(std::move(edge));
     }
     if (edges.size() < 2) edges.clear();

@@ -29,8 +29,10 @@ ParameterSet AnchorOf(const ParameterSet& p);
 
 // The edges of the box between p's anchor and p: for each economic key on
 // which p differs from its anchor, in the order of kAnchorValues, the anchor
-// with that key alone moved to p's value. None when p moves fewer than two
-// (then the only edge is p itself, or the anchor).
+// with that key alone moved to p's value; the m shock's bounds, default
+// point and mean, which the checks compare with each other, move together
+// as one key. None when p moves fewer than two (then the only edge is p
+// itself, or the anchor).
 std::vector<ParameterSet> EdgesOf(const ParameterSet& p);
 
 // `from` (p's anchor or an edge, named `purpose` in the route) solved from

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/liquidity_risk_averse_mex_defs.h"
 #include "modules/mex/mex_parameters.h"
 #include "parameter_structs.h"
 #include "same_solution.h"
@@ -274,8 +275,9 @@ TEST(StrategyAnchor, HoldsTheBaselineValuesOfTheEconomicKeysAndLeavesTheRestAsIt
 }
 
 // An edge is the anchor with one of the economic keys p moves at p's value,
-// in the table's order; p's other settings are kept, and there are none
-// when the edges would be p itself or its anchor.
+// in the table's order, the m shock's support and mean as one; p's other
+// settings are kept, every edge of a valid p passes the parameter checks,
+// and there are none when the edges would be p itself or its anchor.
 TEST(StrategyAnchor, EdgesMoveOneEconomicKeyOfPEachInTheTablesOrder)
 {
     const struct {
@@ -288,14 +290,25 @@ TEST(StrategyAnchor, EdgesMoveOneEconomicKeyOfPEachInTheTablesOrder)
         {"two keys", small({{"r", 0.011}, {"beta", 0.96}, {"maxiters", 77}}), {"beta 0.96", "r 0.011"}},
         {"three keys", small({{"reenterprob", 0.04}, {"rra", 3}, {"d_yy", 0.25}}),
          {"rra 3", "d_yy 0.25", "reenterprob 0.04"}},
+        // msd_mlb alone would lie above the anchor's mean 0, msd_mmean alone
+        // above its upper bound 0.006: either edge would fail the checks.
+        {"the m shock's support and mean together",
+         small({{"msd_mDval", 0.002}, {"msd_mlb", 0.001}, {"msd_mub", 0.01}, {"msd_mmean", 0.007}, {"beta", 0.96}}),
+         {"beta 0.96", "msd_mmean 0.007, msd_mlb 0.001, msd_mub 0.01, msd_mDval 0.002"}},
     };
     for (const auto& c : cases) {
         const ParameterSet anchor = AnchorOf(c.p);
+        Parms own;
+        ASSERT_EQ(ReadParms(own, ViewOf(c.p), GridLimits::Solver), 0) << c.what;
+        ASSERT_EQ(CheckParms(own, false), 0) << c.what;
         std::vector<std::string> moved;
         for (const ParameterSet& edge : EdgesOf(c.p)) {
             moved.push_back(DescribeMove(anchor, edge));
             EXPECT_EQ(ScalarOf(edge, "maxiters"), ScalarOf(c.p, "maxiters")) << c.what;
             EXPECT_EQ(ScalarOf(edge, "bmax"), ScalarOf(c.p, "bmax")) << c.what;
+            Parms parms;
+            ASSERT_EQ(ReadParms(parms, ViewOf(edge), GridLimits::Solver), 0) << c.what;
+            EXPECT_EQ(CheckParms(parms, false), 0) << c.what << ": " << DescribeMove(anchor, edge);
         }
         EXPECT_EQ(moved, c.moved) << c.what;
     }
