@@ -954,10 +954,10 @@ void edges(unsigned seed, int index, int first, bool robust1, bool robust2)
             how = std::string("from ") + name;
             std::printf("  leg 2, the corner (%s fixed point) to p: %s, %d passes, %.1f s\n", name,
                         reached ? "FIXED POINT of p" : "not reached", two.passes, two.seconds);
-            Moments m;
-            if (reached && moments(*two.s, m))
-                std::printf("    checked again in %d passes; defaults/yr %.4f %%, spread %.2f bp\n", check,
-                            100 * moment(m, "defaults_per_year"), moment(m, "spread_mean_bp"));
+            if (reached) {
+                std::printf("    checked again in %d passes\n", check);
+                print_moments(*two.s);
+            }
             print_route(two.s->report);
             std::fflush(stdout);
             if (reached) break;

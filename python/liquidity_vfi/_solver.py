@@ -393,10 +393,10 @@ def solve(params, device=0, display=0, initial_guess=None, *, threads=None, stra
         each), along the edges: for each economic key ``params`` moves from
         the anchor, where it moves two or more, the anchor with that key
         alone at its value in ``params``, solved and continued in the same
-        way. The damped iteration has the same fixed points under any weights: the
-        first result that a plain solve of ``params`` itself confirms as a
-        fixed point is returned, with the parameters of ``params``. The result
-        depends on ``params`` and ``start`` alone. ``"fast"``: the plain
+        way. The damped iteration has the same fixed points under any
+        weights: the first result that a plain solve of ``params`` itself
+        confirms as a fixed point is returned, with the parameters of
+        ``params``. The result depends on ``params`` and ``start`` alone. ``"fast"``: the plain
         solve (no acceleration measured was faster).
     start : (params0, solution0), optional
         The robust strategy's explicit start: a calibration of the same

@@ -1,6 +1,5 @@
 #include "solver/strategies/continuation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -121,10 +120,7 @@ SolveOutcome Continue(const ParameterSet& anchor, const Solution& anchor_solutio
                       int useDevice, const ContinuationSettings& settings, PassBudget& budget, Solution& solution,
                       bool& reached, StrategyReport& report, std::string& failure)
 {
-    PassBudget share{std::min(budget.left, settings.most_passes)};
-    const long granted = share.left;
-    const SolveOutcome outcome =
-        walk(anchor, anchor_solution, target, useDevice, settings, share, solution, reached, report, failure);
-    budget.left -= granted - share.left;
-    return outcome;
+    return SpendShare(budget, settings.most_passes, [&](PassBudget& share) {
+        return walk(anchor, anchor_solution, target, useDevice, settings, share, solution, reached, report, failure);
+    });
 }

@@ -6,6 +6,7 @@
 // doubles the stride. The last step solves the target itself.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -20,6 +21,18 @@
 struct PassBudget {
     long left = 0;
 };
+
+// Runs `spend(share)` on a share of `budget` of at most `most` passes and
+// charges `budget` what it spent.
+template <class Spend>
+SolveOutcome SpendShare(PassBudget& budget, long most, Spend spend)
+{
+    PassBudget share{std::min(budget.left, most)};
+    const long granted = share.left;
+    const SolveOutcome outcome = spend(share);
+    budget.left -= granted - share.left;
+    return outcome;
+}
 
 // Where a walk stands: the share t of the way it has reached and the stride
 // of its next step, which goes to next(), at most the target (1). A step

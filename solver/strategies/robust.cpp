@@ -154,10 +154,9 @@ SolveOutcome RobustSolve(const ParameterSet& p, int useDevice, int DisplayInterv
     PassBudget along_edges{kEdgesBudget * (static_cast<long>(solution.parms.maxiters) + 1)};
     for (const ParameterSet& edge : EdgesOf(p)) {
         if (done || along_edges.left <= 1) break;
-        PassBudget from_edge{std::min(along_edges.left, walk_budget)};
-        const long granted = from_edge.left;
-        outcome = WalkFrom(edge, "edge", p, useDevice, &f.stalls.hook, from_edge, *reached, done, report, failure);
-        along_edges.left -= granted - from_edge.left;
+        outcome = SpendShare(along_edges, walk_budget, [&](PassBudget& share) {
+            return WalkFrom(edge, "edge", p, useDevice, &f.stalls.hook, share, *reached, done, report, failure);
+        });
         f.print_route();
         if (outcome != SolveOutcome::Solved) return outcome;
     }

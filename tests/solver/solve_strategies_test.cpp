@@ -380,8 +380,6 @@ TEST(StallRule, StopsAfterAWindowWithoutGainAndLetsTheMeasuredPlateausRunOn)
     }
 }
 
-}  // namespace
-
 // The shares of the way a walk tries for a run of failed (0) and successful
 // (1) steps: a failure halves the step it tried, so a step cut short at the
 // target is not tried twice from the same point; a success doubles the
@@ -411,7 +409,7 @@ TEST(ContinuationSteps, HalveTheStepTriedAndNeverRepeatAFailedOne)
                 at.succeeded();
                 reached = at.t >= 1;
             } else {
-                gave_up = !at.failed(1.0 / 64);
+                gave_up = !at.failed(ContinuationSettings().min_stride);
             }
         }
         EXPECT_EQ(tried, c.tried) << c.what;
@@ -419,3 +417,5 @@ TEST(ContinuationSteps, HalveTheStepTriedAndNeverRepeatAFailedOne)
         EXPECT_EQ(reached, !c.gives_up) << c.what;
     }
 }
+
+}  // namespace
